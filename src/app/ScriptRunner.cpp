@@ -1,0 +1,166 @@
+#include "app/ScriptRunner.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Dropdown.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/SceneDump.h"
+
+namespace vn {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::pair<std::string_view, std::string_view> SplitLast(std::string_view s) {
+  const size_t space = s.find_last_of(" \t");
+  if (space == std::string_view::npos) return {s, {}};
+  return {Trim(s.substr(0, space)), Trim(s.substr(space + 1))};
+}
+
+double Number(std::string_view text, const char* what) {
+  try {
+    size_t used = 0;
+    const std::string s(text);
+    const double value = std::stod(s, &used);
+    if (used == s.size() && std::isfinite(value) && value >= 0) return value;
+  } catch (const std::exception&) {
+  }
+  throw ScriptError(std::string("expected ") + what + ", got \"" + std::string(text) + "\"");
+}
+
+int FramesFor(double seconds) {
+  return std::max(1, static_cast<int>(std::ceil(seconds * 60.0 - 1e-6)));
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
+    : engine_(engine), out_(out) {
+  auto target = [this](std::string_view name) {
+    platform::GameObject* object = engine_.Resolve(name);
+    if (!object) throw ScriptError("no object \"" + std::string(name) + "\"");
+    return object;
+  };
+
+  AddCommand("frames", [this](std::string_view args) {
+    Frames(static_cast<int>(Number(args, "a frame count")));
+  });
+  AddCommand("wait", [this](std::string_view args) {
+    const double seconds = Number(args, "seconds");
+    const double until = engine_.time().time + seconds;
+    while (engine_.time().time + 1e-6 < until) Frames(1);
+  });
+  AddCommand("tap", [this, target](std::string_view args) {
+    engine_.QueueTap(target(args));
+    Frames(1);
+  });
+  AddCommand("key", [this](std::string_view args) {
+    auto [key, seconds] = SplitLast(args);
+    if (seconds.empty() || !std::isdigit(static_cast<unsigned char>(seconds.front()))) {
+      key = args;
+      seconds = {};
+    }
+    if (key != "escape") throw ScriptError("unknown key \"" + std::string(key) + "\"");
+    const int frames = seconds.empty() ? 1 : FramesFor(Number(seconds, "seconds"));
+    engine_.input().SetHeld(platform::KeyCode::Escape, true);
+    Frames(frames);
+    engine_.input().SetHeld(platform::KeyCode::Escape, false);
+    Frames(1);
+  });
+  AddCommand("type", [this, target](std::string_view args) {
+    const size_t quote = args.find('"');
+    if (quote == std::string_view::npos) throw ScriptError("type needs a JSON string");
+    nlohmann::json text;
+    try {
+      text = nlohmann::json::parse(args.substr(quote));
+    } catch (const nlohmann::json::exception&) {
+      throw ScriptError("type needs a JSON string");
+    }
+    if (!text.is_string()) throw ScriptError("type needs a JSON string");
+    const std::string_view name = Trim(args.substr(0, quote));
+    auto* field = target(name)->GetComponent<platform::InputField>();
+    if (!field) throw ScriptError("\"" + std::string(name) + "\" is not a text field");
+    engine_.QueueText(field, text.get<std::string>());
+    Frames(1);
+  });
+  AddCommand("select", [this, target](std::string_view args) {
+    auto [name, index] = SplitLast(args);
+    auto* dropdown = target(name)->GetComponent<platform::Dropdown>();
+    if (!dropdown) throw ScriptError("\"" + std::string(name) + "\" is not a dropdown");
+    engine_.QueueSelect(dropdown, static_cast<int>(Number(index, "an option index")));
+    Frames(1);
+  });
+  AddCommand("dump", [this, target](std::string_view args) {
+    if (!args.empty()) {
+      out_ << platform::DumpObject(*target(args)).dump() << '\n';
+      return;
+    }
+    nlohmann::json scene;
+    scene["scene"] = engine_.scenes().activeSceneName();
+    scene["objects"] = nlohmann::json::array();
+    for (platform::GameObject* root : engine_.Roots())
+      scene["objects"].push_back(platform::DumpObject(*root));
+    out_ << scene.dump() << '\n';
+  });
+  AddCommand("prefs", [this](std::string_view) {
+    out_ << (prefs_ ? prefs_() : nlohmann::json::object()).dump() << '\n';
+  });
+  AddCommand("log", [this](std::string_view) {
+    for (const auto& line : engine_.log().TakeNew()) out_ << line << '\n';
+  });
+}
+
+void ScriptRunner::AddCommand(const std::string& name, Command command) {
+  commands_[name] = std::move(command);
+}
+
+void ScriptRunner::Frames(int count) {
+  for (int i = 0; i < count; ++i) engine_.RunFrame(kFrame);
+}
+
+void ScriptRunner::RunLine(std::string_view line) {
+  if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
+    // A '#' inside a JSON string of a type command is text, not a comment.
+    if (line.find('"') == std::string_view::npos || hash < line.find('"'))
+      line = line.substr(0, hash);
+  }
+  line = Trim(line);
+  if (line.empty()) return;
+  const size_t space = line.find_first_of(" \t");
+  const std::string_view name = line.substr(0, space);
+  const std::string_view args =
+      space == std::string_view::npos ? std::string_view{} : Trim(line.substr(space + 1));
+  auto it = commands_.find(name);
+  if (it == commands_.end()) throw ScriptError("unknown command \"" + std::string(name) + "\"");
+  it->second(args);
+  out_.flush();
+}
+
+int ScriptRunner::Run(std::istream& script, std::ostream& err) {
+  std::string line;
+  int number = 0;
+  while (std::getline(script, line)) {
+    ++number;
+    try {
+      RunLine(line);
+    } catch (const std::exception& e) {
+      out_.flush();
+      err << "script line " << number << ": " << e.what() << '\n';
+      return 2;
+    }
+  }
+  return 0;
+}
+
+}  // namespace vn

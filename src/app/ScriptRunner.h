@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace vn::platform {
+class Engine;
+}
+
+namespace vn {
+
+// Drives an engine from a script, one command per line ('#' starts a comment):
+//   frames N | wait SECONDS | tap TARGET | key escape [SECONDS] | type TARGET "json text"
+//   select TARGET INDEX | dump [TARGET] | prefs | log
+// and the commands the app adds. TARGET is a slash path from a scene root or the name of a
+// shown object. Only dump, prefs and log print. A bad line stops the run with exit code 2.
+class ScriptRunner {
+ public:
+  static constexpr float kFrame = 1.0f / 60.0f;
+
+  // A command gets the rest of its line; it throws ScriptError to stop the run.
+  using Command = std::function<void(std::string_view args)>;
+
+  ScriptRunner(platform::Engine& engine, std::ostream& out);
+
+  void AddCommand(const std::string& name, Command command);
+  void SetPrefsSource(std::function<nlohmann::json()> prefs) { prefs_ = std::move(prefs); }
+
+  // Returns 0 when every line ran, 2 after a bad line (with the message on `err`).
+  int Run(std::istream& script, std::ostream& err);
+  void RunLine(std::string_view line);
+  void Frames(int count);
+
+ private:
+  platform::Engine& engine_;
+  std::ostream& out_;
+  std::map<std::string, Command, std::less<>> commands_;
+  std::function<nlohmann::json()> prefs_;
+};
+
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace vn

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+namespace vn::platform {
+
+class Engine;
+struct BehaviourType;
+
+// A component with per-frame hooks: the app's components derive from it. Awake and Start run
+// once, before the first Update of an object that is shown; Update runs every frame while
+// shown and enabled; OnDestroy runs when the object is destroyed.
+class Behaviour : public Component {
+ public:
+  const char* TypeName() const override;
+  // Behaviours hold app state and wiring; Instantiate does not copy them.
+  std::unique_ptr<Component> Clone() const override { return nullptr; }
+
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDestroy() {}
+
+  bool enabled = true;
+  Engine& engine() const;
+
+ private:
+  friend class BehaviourRegistry;
+  friend class Engine;
+  friend class SceneManager;
+  const BehaviourType* type_ = nullptr;
+  bool awoken_ = false;
+  bool started_ = false;
+};
+
+}  // namespace vn::platform

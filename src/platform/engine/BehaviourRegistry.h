@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/GameObject.h"
+
+namespace vn::platform {
+
+// What the scene loader knows about one behaviour type: how to make it, which of its fields a
+// scene may wire (objects by path, plain values from JSON) and which operations a control may run.
+struct BehaviourType {
+  std::string name;
+  std::function<std::unique_ptr<Behaviour>()> create;
+  std::map<std::string, std::function<void(Behaviour&, GameObject*)>> objectFields;
+  std::map<std::string, std::function<void(Behaviour&, const nlohmann::json&)>> valueFields;
+  std::map<std::string, std::function<void(Behaviour&)>> actions;
+};
+
+class BehaviourRegistry {
+ public:
+  template <class T>
+  class Builder {
+   public:
+    explicit Builder(BehaviourType& type) : type_(type) {}
+
+    // A wirable field: a GameObject*, a pointer to a component type, or a plain value.
+    template <class M>
+    Builder& Field(const std::string& name, M T::*member) {
+      if constexpr (std::is_same_v<M, GameObject*>) {
+        type_.objectFields[name] = [member](Behaviour& b, GameObject* o) {
+          static_cast<T&>(b).*member = o;
+        };
+      } else if constexpr (std::is_pointer_v<M> &&
+                           std::is_base_of_v<Component, std::remove_pointer_t<M>>) {
+        type_.objectFields[name] = [member](Behaviour& b, GameObject* o) {
+          static_cast<T&>(b).*member = o ? o->GetComponent<std::remove_pointer_t<M>>() : nullptr;
+        };
+      } else {
+        type_.valueFields[name] = [member](Behaviour& b, const nlohmann::json& j) {
+          static_cast<T&>(b).*member = j.get<M>();
+        };
+      }
+      return *this;
+    }
+
+    Builder& Action(const std::string& name, void (T::*op)()) {
+      type_.actions[name] = [op](Behaviour& b) { (static_cast<T&>(b).*op)(); };
+      return *this;
+    }
+
+   private:
+    BehaviourType& type_;
+  };
+
+  // The table every subsystem registers its behaviours in, once, at start-up.
+  static BehaviourRegistry& Default();
+
+  template <class T>
+  Builder<T> Add(const std::string& name) {
+    auto& type = types_[name];
+    type.name = name;
+    type.create = [] { return std::unique_ptr<Behaviour>(std::make_unique<T>()); };
+    type.objectFields.clear();
+    type.valueFields.clear();
+    type.actions.clear();
+    return Builder<T>(type);
+  }
+
+  const BehaviourType* Find(const std::string& name) const;
+  // A new behaviour of a registered type, or nullptr for an unknown name.
+  std::unique_ptr<Behaviour> Create(const std::string& name) const;
+
+ private:
+  std::map<std::string, BehaviourType> types_;
+};
+
+}  // namespace vn::platform

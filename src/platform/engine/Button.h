@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/TapAction.h"
+
+namespace vn::platform {
+
+// A pressable control; a tap runs its bound actions when it is interactable.
+class Button : public Component {
+ public:
+  const char* TypeName() const override { return "Button"; }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Button>(*this); }
+  void DumpState(nlohmann::json& out) const override;
+
+  bool interactable = true;
+  std::vector<TapAction> onClick;  // copies share the same targets
+};
+
+}  // namespace vn::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace vn::platform {
+
+class GameObject;
+
+// Maps each object of a copied subtree to its copy, so copied references point into the copy.
+using CloneMap = std::unordered_map<const GameObject*, GameObject*>;
+
+class Component {
+ public:
+  virtual ~Component() = default;
+  Component() = default;
+  Component(const Component&) = default;
+  Component& operator=(const Component&) = delete;
+
+  GameObject* gameObject() const { return owner_; }
+  virtual const char* TypeName() const = 0;
+
+  // A copy for Instantiate, or nullptr when this kind of component is not copied.
+  virtual std::unique_ptr<Component> Clone() const = 0;
+  // Called on the copy after the whole subtree was copied.
+  virtual void RemapReferences(const CloneMap&) {}
+  // Adds this component's visible state to an object's dump.
+  virtual void DumpState(nlohmann::json&) const {}
+
+ private:
+  friend class GameObject;
+  GameObject* owner_ = nullptr;
+};
+
+// Looks an object up in a clone map; objects outside the copied subtree stay as they are.
+GameObject* Remapped(const CloneMap& map, GameObject* original);
+
+}  // namespace vn::platform

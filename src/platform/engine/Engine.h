@@ -1,0 +1,143 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/BehaviourRegistry.h"
+#include "platform/engine/Coroutine.h"
+#include "platform/engine/EngineLog.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Screen.h"
+#include "platform/engine/Services.h"
+#include "platform/engine/Time.h"
+
+namespace vn::platform {
+
+class InputField;
+class Dropdown;
+
+// The tapped (selected) control of the current tap.
+struct EventSystem {
+  GameObject* currentSelectedGameObject = nullptr;
+};
+
+struct EngineOptions {
+  std::filesystem::path scenesDir;        // <assets>/scenes
+  BehaviourRegistry* registry = nullptr;  // default: BehaviourRegistry::Default()
+};
+
+// The scene model and its frame. One frame: queued input (taps, text edits, dropdown choices)
+// → update of every shown behaviour → coroutines → polled platform work → deferred destroys →
+// scene replacement. Everything runs on the calling thread.
+class Engine {
+ public:
+  explicit Engine(EngineOptions options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  void RunFrame(float dt);
+
+  // Input for the next frame.
+  void QueueTap(GameObject* control);
+  void QueueText(InputField* field, std::string text);
+  void QueueSelect(Dropdown* dropdown, int index);
+
+  Time& time() { return time_; }
+  Input& input() { return input_; }
+  Screen& screen() { return screen_; }
+  EventSystem& eventSystem() { return events_; }
+  EngineLog& log() { return log_; }
+  Services& services() { return services_; }
+  SceneManager& scenes() { return scenes_; }
+  const BehaviourRegistry& registry() const { return *registry_; }
+
+  // Objects of the active scene, then the objects that survive loads.
+  std::vector<GameObject*> Roots() const;
+  // First shown object of this name, depth first in scene order.
+  GameObject* Find(std::string_view name) const;
+  // Slash path whose first element names a root; hidden objects are included.
+  GameObject* FindPath(std::string_view path) const;
+  // A shown object by name, else an object by path.
+  GameObject* Resolve(std::string_view target) const;
+
+  template <class T>
+  T* FindObjectOfType() const {
+    T* found = nullptr;
+    ForEachObject([&](GameObject& o) {
+      if (!found) found = o.GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+
+  // Copies `original` with its subtree and components as the last child of `parent`
+  // (a new root when parent is null). The copy is shown or hidden as the original is.
+  GameObject* Instantiate(const GameObject& original, GameObject* parent);
+  // A new empty root object in the active scene.
+  GameObject* CreateRoot(std::string name);
+  // Takes effect at the end of the frame.
+  void Destroy(GameObject* object);
+  // Moves a root object to the objects that survive scene loads.
+  void DontDestroyOnLoad(GameObject* object);
+
+  void StartCoroutine(Behaviour* owner, Coroutine routine);
+  void StopCoroutines(Behaviour* owner);
+
+  // Work polled once per frame after the coroutines (HTTP transfers, microphone).
+  int AddPoller(std::function<void()> poll);
+  void RemovePoller(int id);
+
+  // Visits every object depth first (hidden ones included) until the visitor returns false.
+  void ForEachObject(const std::function<bool(GameObject&)>& visit) const;
+
+  // Runs Awake of behaviours on shown objects that have not had it; the scene manager calls it
+  // when a scene is installed.
+  void AwakeNew();
+  // Adds a behaviour of a registered type to an object; Awake runs at once when it is shown.
+  Behaviour* AddBehaviour(GameObject& object, const std::string& typeName);
+  template <class T>
+  T& AddBehaviour(GameObject& object, const std::string& typeName) {
+    return *static_cast<T*>(AddBehaviour(object, typeName));
+  }
+
+  // True while RunFrame runs; scene replacement waits for the end of the frame.
+  bool inFrame() const { return inFrame_; }
+
+ private:
+  struct PendingInput;
+  struct RunningCoroutine {
+    Behaviour* owner;
+    Coroutine routine;
+  };
+  void ProcessInput();
+  void StartAndUpdate();
+  void StepCoroutines();
+  void FlushDestroys();
+  void ForgetBehaviours(GameObject& object);
+
+  BehaviourRegistry* registry_;
+  Time time_;
+  Input input_;
+  Screen screen_;
+  EventSystem events_;
+  EngineLog log_;
+  Services services_;
+  SceneManager scenes_;
+  std::deque<PendingInput> pendingInput_;
+  std::vector<RunningCoroutine> coroutines_;
+  std::vector<std::pair<int, std::function<void()>>> pollers_;
+  int nextPollerId_ = 1;
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<Behaviour*> stoppedOwners_;
+  bool inFrame_ = false;
+};
+
+}  // namespace vn::platform

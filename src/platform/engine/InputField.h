@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/TapAction.h"
+
+namespace vn::platform {
+
+// An editable text. `textComponent` (a Text below the field) shows the text, `placeholder`
+// (a Text) shows while the text is empty. Every change of the text, by typing or by code,
+// runs the change actions.
+class InputField : public Component {
+ public:
+  const char* TypeName() const override { return "InputField"; }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<InputField>(*this); }
+  void RemapReferences(const CloneMap& map) override;
+  void DumpState(nlohmann::json& out) const override;
+
+  const std::string& text() const { return text_; }
+  void SetText(std::string text);
+  void SetTextWithoutNotify(std::string text);
+
+  GameObject* placeholder = nullptr;
+  GameObject* textComponent = nullptr;
+  bool multiline = false;
+  bool interactable = true;
+  std::vector<TapAction> onValueChanged;
+
+ private:
+  void ShowText();
+  std::string text_;
+};
+
+}  // namespace vn::platform

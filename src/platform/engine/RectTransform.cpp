@@ -1,0 +1,34 @@
+#include "platform/engine/RectTransform.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vn::platform {
+
+Rect RectTransform::Resolve(const Rect& parent) const {
+  const float left = parent.x + anchorMin.x * parent.width + offsetMin.x;
+  const float bottom = parent.y + anchorMin.y * parent.height + offsetMin.y;
+  const float right = parent.x + anchorMax.x * parent.width + offsetMax.x;
+  const float top = parent.y + anchorMax.y * parent.height + offsetMax.y;
+  return Rect{left, bottom, right - left, top - bottom};
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+  if (axis == Axis::Horizontal) {
+    offsetMin.x = -size / 2.0f;
+    offsetMax.x = size / 2.0f;
+  } else {
+    offsetMin.y = -size / 2.0f;
+    offsetMax.y = size / 2.0f;
+  }
+}
+
+void RectTransform::DumpState(nlohmann::json& out) const {
+  out["anchorMin"] = {anchorMin.x, anchorMin.y};
+  out["anchorMax"] = {anchorMax.x, anchorMax.y};
+  if (offsetMin != Vector2{} || offsetMax != Vector2{}) {
+    out["offsetMin"] = {offsetMin.x, offsetMin.y};
+    out["offsetMax"] = {offsetMax.x, offsetMax.y};
+  }
+}
+
+}  // namespace vn::platform

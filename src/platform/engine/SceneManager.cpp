@@ -1,0 +1,112 @@
+#include "platform/engine/SceneManager.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneLoader.h"
+
+namespace vn::platform {
+
+namespace {
+
+std::string ReadSceneText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open scene file " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void CollectBehaviours(GameObject& object, std::vector<Behaviour*>& out) {
+  for (const auto& c : object.components())
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.push_back(b);
+  for (const auto& child : object.children()) CollectBehaviours(*child, out);
+}
+
+}  // namespace
+
+// A load in progress: read the file, build the objects, then replace the scene.
+struct SceneManager::Pending {
+  std::string name;
+  std::shared_ptr<AsyncOperation> operation;
+  int stage = 0;
+  std::string text;
+  std::unique_ptr<Scene> scene;
+};
+
+SceneManager::SceneManager(Engine& engine, std::filesystem::path scenesDir)
+    : engine_(engine), scenesDir_(std::move(scenesDir)) {}
+
+const std::string& SceneManager::activeSceneName() const {
+  static const std::string none;
+  return active_ ? active_->name : none;
+}
+
+void SceneManager::LoadScene(const std::string& name) {
+  auto scene = LoadSceneFile(engine_, (scenesDir_ / (name + ".json")).string());
+  if (engine_.inFrame()) {
+    pending_ = std::make_shared<Pending>();
+    pending_->name = name;
+    pending_->operation = std::make_shared<AsyncOperation>();
+    pending_->scene = std::move(scene);
+    pending_->stage = 2;
+    return;
+  }
+  Install(std::move(scene));
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
+  pending_ = std::make_shared<Pending>();
+  pending_->name = name;
+  pending_->operation = std::make_shared<AsyncOperation>();
+  return pending_->operation;
+}
+
+void SceneManager::Step() {
+  if (!pending_) return;
+  auto pending = pending_;
+  try {
+    switch (pending->stage) {
+      case 0:
+        pending->text = ReadSceneText(scenesDir_ / (pending->name + ".json"));
+        pending->operation->progress = 0.3f;
+        pending->stage = 1;
+        return;
+      case 1:
+        pending->scene = BuildScene(engine_, nlohmann::json::parse(pending->text));
+        pending->scene->name = pending->name;
+        pending->operation->progress = 0.9f;
+        pending->stage = 2;
+        return;
+      default:
+        pending_.reset();
+        Install(std::move(pending->scene));
+        pending->operation->progress = 1.0f;
+        pending->operation->isDone = true;
+        return;
+    }
+  } catch (const std::exception& e) {
+    pending_.reset();
+    engine_.log().Write("scene \"" + pending->name + "\" failed to load: " + e.what());
+  }
+}
+
+void SceneManager::Install(std::unique_ptr<Scene> scene) {
+  if (active_) {
+    std::vector<Behaviour*> behaviours;
+    for (auto& root : active_->roots) CollectBehaviours(*root, behaviours);
+    for (Behaviour* b : behaviours) engine_.StopCoroutines(b);
+    for (Behaviour* b : behaviours)
+      if (b->awoken_) b->OnDestroy();
+    engine_.eventSystem().currentSelectedGameObject = nullptr;
+  }
+  for (auto& root : scene->roots) root->SetEngineRecursive(&engine_);
+  active_ = std::move(scene);
+  engine_.AwakeNew();
+}
+
+}  // namespace vn::platform
