@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Lang.h"
+#include "platform/engine/Behaviour.h"
+
+namespace vn {
+
+class UI;
+
+// The scene's string table and the single entry point of both scenes: at scene start it fills
+// the table, then starts the scene's controller (`start` in "start", `UI` everywhere else).
+class lng : public platform::Behaviour {
+ public:
+  lng();
+
+  void Start() override;
+
+  UI* ui = nullptr;
+  Lang L;
+  std::vector<std::string> LanguageTR;
+};
+
+}  // namespace vn

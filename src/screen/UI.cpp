@@ -1,0 +1,7 @@
+#include "screen/UI.h"
+
+namespace vn {
+
+void UI::onStart() {}
+
+}  // namespace vn
