@@ -22,6 +22,11 @@ namespace {
 
 using nlohmann::json;
 
+// An error that already names the object it is about.
+struct SceneError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 Vector2 ReadVector2(const json& j) {
   if (!j.is_array() || j.size() != 2) throw std::runtime_error("expected [x, y]");
   return {j[0].get<float>(), j[1].get<float>()};
@@ -75,8 +80,10 @@ class Builder {
       for (const auto& child : j.value("children", json::array()))
         object->AddChild(Build(child, path));
       return object;
-    } catch (const json::exception& e) {
-      throw std::runtime_error("scene object \"" + path + "\": " + e.what());
+    } catch (const SceneError&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw SceneError("scene object \"" + path + "\": " + e.what());
     }
   }
 
@@ -206,7 +213,8 @@ class Builder {
                                typeName + "\"");
     Behaviour& b = *behaviour;
     object.Attach(std::move(behaviour));
-    for (const auto& [field, value] : j.value("fields", json::object()).items()) {
+    const json fields = j.value("fields", json::object());
+    for (const auto& [field, value] : fields.items()) {
       if (auto obj = type->objectFields.find(field); obj != type->objectFields.end()) {
         if (value.is_null()) continue;
         wiring_.push_back([this, &b, setter = obj->second, ref = value.get<std::string>(), path] {

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Dropdown.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/RectTransform.h"
+#include "platform/engine/SceneDump.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/engine/Text.h"
+
+namespace vn::test {
+namespace {
+
+using nlohmann::json;
+using platform::GameObject;
+
+// Canvas
+//   Shown            (active)
+//     Deep/Leaf
+//   Hidden           (inactive)
+//     Leaf           (active itself, hidden by its parent)
+//   List             rows A, B, C with a name button each
+//   Controller       Probe, wired to List
+json TreeScene() {
+  return json::parse(R"({
+    "name": "t",
+    "objects": [{
+      "name": "Canvas",
+      "children": [
+        {"name": "Shown", "children": [{"name": "Deep", "children": [{"name": "Leaf"}]}]},
+        {"name": "Hidden", "active": false, "children": [{"name": "Leaf"}, {"name": "OnlyHidden"}]},
+        {"name": "List", "children": [
+          {"name": "A", "anchorMin": [0, 0.8], "anchorMax": [1, 0.9],
+           "children": [{"name": "0000Name", "text": {"text": "a"},
+                         "button": {"onClick": [{"target": "Canvas/Controller", "component": "Probe", "action": "Hit"}]}},
+                        {"name": "Field", "inputField": {"text": "x", "textComponent": "./Shows", "placeholder": "./Hint"},
+                         "children": [{"name": "Shows", "text": {}}, {"name": "Hint", "text": {"text": "type here"}}]}]},
+          {"name": "B"}, {"name": "C"}]},
+        {"name": "Controller", "behaviours": [{"type": "Probe", "fields": {"list": "Canvas/List"}}]}
+      ]}]
+  })");
+}
+
+TEST(EngineLookup, PathsReachHiddenObjectsButNamesOnlyShownOnes) {
+  EngineFixture f(TreeScene());
+  auto& e = f.engine;
+  struct Case {
+    const char* query;
+    bool byPath;
+    const char* expectedParent;  // nullptr: not found
+  } cases[] = {
+      {"Canvas/Hidden/Leaf", true, "Hidden"},
+      {"Canvas/Shown/Deep/Leaf", true, "Deep"},
+      {"Canvas/Nope", true, nullptr},
+      {"Leaf", false, "Deep"},         // the hidden Leaf comes first in order but is skipped
+      {"OnlyHidden", false, nullptr},  // hidden: not found by name
+      {"Hidden", false, nullptr},
+      {"Deep", false, "Shown"},
+  };
+  for (const auto& c : cases) {
+    GameObject* found = c.byPath ? e.FindPath(c.query) : e.Find(c.query);
+    if (!c.expectedParent) {
+      EXPECT_EQ(found, nullptr) << c.query;
+    } else {
+      ASSERT_NE(found, nullptr) << c.query;
+      EXPECT_EQ(found->parent()->name(), c.expectedParent) << c.query;
+    }
+  }
+}
+
+TEST(EngineLookup, ActiveInHierarchyFollowsEveryAncestor) {
+  EngineFixture f(TreeScene());
+  GameObject* leaf = f.engine.FindPath("Canvas/Hidden/Leaf");
+  EXPECT_TRUE(leaf->activeSelf());
+  EXPECT_FALSE(leaf->activeInHierarchy());
+  f.engine.FindPath("Canvas/Hidden")->SetActive(true);
+  EXPECT_TRUE(leaf->activeInHierarchy());
+  EXPECT_EQ(f.engine.Find("OnlyHidden"), f.engine.FindPath("Canvas/Hidden/OnlyHidden"));
+}
+
+TEST(EngineDestroy, TakesEffectAtTheEndOfTheFrameSoALoopSeesEveryChild) {
+  EngineFixture f(TreeScene());
+  auto& e = f.engine;
+  GameObject* list = e.FindPath("Canvas/List");
+  auto* probe = e.FindPath("Canvas/Controller")->GetComponent<Probe>();
+  // The tap runs the loop inside a frame: the child count must not change during it.
+  GameObject* button = e.FindPath("Canvas/List/A/0000Name");
+  button->GetComponent<platform::Button>()->onClick.push_back(
+      {"Probe", "DestroyChildren", probe, [probe] {
+         probe->DestroyChildren();
+         EXPECT_EQ(probe->list->childCount(), 3u);
+       }});
+  e.QueueTap(button);
+  e.RunFrame(1 / 60.f);
+  ASSERT_EQ(list->childCount(), 1u);
+  EXPECT_EQ(list->GetChild(0)->name(), "A");
+  EXPECT_EQ(probe->hits, 1);
+}
+
+TEST(EngineDestroy, DestroyedObjectIsGoneFromLookupsAtOnceAndRunsItsHook) {
+  EngineFixture f(TreeScene());
+  auto& e = f.engine;
+  e.RunFrame(1 / 60.f);
+  GameObject* controller = e.FindPath("Canvas/Controller");
+  auto* probe = controller->GetComponent<Probe>();
+  EXPECT_EQ(probe->awakes, 1);
+  EXPECT_EQ(probe->starts, 1);
+  EXPECT_EQ(probe->updates, 1);
+  e.Destroy(controller);
+  EXPECT_EQ(e.Find("Controller"), nullptr);
+  EXPECT_EQ(probe->destroys, 0);
+  int destroys = -1;
+  probe->list = nullptr;
+  e.AddPoller([&] { destroys = probe->destroys; });  // runs before the deferred destroys
+  e.RunFrame(1 / 60.f);
+  EXPECT_EQ(destroys, 0);
+  EXPECT_EQ(e.FindPath("Canvas/Controller"), nullptr);
+}
+
+TEST(EngineInstantiate, CopyIsLastChildKeepsShownStateAndRemapsInnerReferences) {
+  EngineFixture f(TreeScene());
+  auto& e = f.engine;
+  GameObject* list = e.FindPath("Canvas/List");
+  GameObject* a = list->GetChild(0);
+  for (bool shown : {true, false}) {
+    a->SetActive(shown);
+    GameObject* copy = e.Instantiate(*a, list);
+    EXPECT_EQ(list->GetChild(list->childCount() - 1), copy);
+    EXPECT_EQ(copy->activeSelf(), shown);
+    EXPECT_EQ(copy->name(), "A");
+    ASSERT_EQ(copy->childCount(), 2u);
+    EXPECT_EQ(copy->Find("0000Name")->GetComponent<platform::Text>()->text, "a");
+    EXPECT_EQ(copy->rect().anchorMin, (platform::Vector2{0, 0.8f}));
+    // The copy's field shows its text in its own label, not in the template's.
+    auto* field = copy->Find("Field")->GetComponent<platform::InputField>();
+    EXPECT_EQ(field->textComponent, copy->Find("Field/Shows"));
+    field->SetText("changed");
+    EXPECT_EQ(copy->Find("Field/Shows")->GetComponent<platform::Text>()->text, "changed");
+    EXPECT_EQ(a->Find("Field/Shows")->GetComponent<platform::Text>()->text, "x");
+  }
+  // Copies keep their bound actions: a tap on the copy's button runs the same operation.
+  a->SetActive(true);
+  GameObject* copy = e.Instantiate(*a, list);
+  auto* probe = e.FindPath("Canvas/Controller")->GetComponent<Probe>();
+  e.QueueTap(copy->Find("0000Name"));
+  e.RunFrame(1 / 60.f);
+  EXPECT_EQ(probe->hits, 1);
+  EXPECT_EQ(e.eventSystem().currentSelectedGameObject, copy->Find("0000Name"));
+}
+
+TEST(EngineInput, TapsReachOnlyShownInteractableButtons) {
+  EngineFixture f(TreeScene());
+  auto& e = f.engine;
+  auto* probe = e.FindPath("Canvas/Controller")->GetComponent<Probe>();
+  GameObject* button = e.FindPath("Canvas/List/A/0000Name");
+  struct Case {
+    bool listShown, interactable;
+    int hits;
+  } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}};
+  for (const auto& c : cases) {
+    probe->hits = 0;
+    e.FindPath("Canvas/List")->SetActive(c.listShown);
+    button->GetComponent<platform::Button>()->interactable = c.interactable;
+    e.QueueTap(button);
+    e.RunFrame(1 / 60.f);
+    EXPECT_EQ(probe->hits, c.hits) << c.listShown << c.interactable;
+  }
+}
+
+TEST(EngineInput, FieldChangeActionsRunOnlyWhenTheTextChanges) {
+  EngineFixture f(TreeScene());
+  auto& e = f.engine;
+  auto* probe = e.FindPath("Canvas/Controller")->GetComponent<Probe>();
+  auto* field = e.FindPath("Canvas/List/A/Field")->GetComponent<platform::InputField>();
+  field->onValueChanged.push_back({"Probe", "Hit", probe, [probe] { probe->Hit(); }});
+  field->SetText("x");  // unchanged
+  EXPECT_EQ(probe->hits, 0);
+  field->SetText("by code");
+  EXPECT_EQ(probe->hits, 1);
+  e.QueueText(field, "typed");
+  e.RunFrame(1 / 60.f);
+  EXPECT_EQ(probe->hits, 2);
+  EXPECT_EQ(field->text(), "typed");
+}
+
+TEST(EngineInput, KeyDownOnlyInTheFirstHeldFrame) {
+  EngineFixture f(TreeScene());
+  auto& e = f.engine;
+  using platform::KeyCode;
+  std::vector<std::pair<bool, bool>> seen;  // (down, held) per frame
+  e.AddPoller([&] {
+    seen.emplace_back(e.input().GetKeyDown(KeyCode::Escape), e.input().GetKey(KeyCode::Escape));
+  });
+  e.input().SetHeld(KeyCode::Escape, true);
+  e.RunFrame(0.1f);
+  e.RunFrame(0.1f);
+  e.input().SetHeld(KeyCode::Escape, false);
+  e.RunFrame(0.1f);
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}, {false, false}}));
+}
+
+TEST(EngineDropdown, ValueIsClampedAndShownInTheCaption) {
+  EngineFixture f(json::parse(R"({"objects": [{"name": "D",
+      "dropdown": {"options": ["one", "two"], "value": 1, "caption": "./Label"},
+      "children": [{"name": "Label", "text": {}}]}]})"));
+  auto* d = f.engine.FindPath("D")->GetComponent<platform::Dropdown>();
+  auto* caption = f.engine.FindPath("D/Label")->GetComponent<platform::Text>();
+  EXPECT_EQ(caption->text, "two");
+  for (auto [set, expected] : {std::pair{0, 0}, {5, 1}, {-3, 0}}) {
+    d->SetValue(set);
+    EXPECT_EQ(d->value(), expected);
+    EXPECT_EQ(caption->text, d->options()[static_cast<size_t>(expected)]);
+  }
+}
+
+TEST(RectTransformTest, ResolvesAnchorsAndOffsetsInsideTheParent) {
+  const platform::Rect parent{100, 200, 1000, 2000};
+  struct Case {
+    platform::Vector2 aMin, aMax, oMin, oMax;
+    platform::Rect expected;
+  } cases[] = {
+      {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {100, 200, 1000, 2000}},
+      {{0.1f, 0.8f}, {0.9f, 0.9f}, {0, 0}, {0, 0}, {200, 1800, 800, 200}},
+      {{0, 1}, {1, 1}, {10, -160}, {-10, 0}, {110, 2040, 980, 160}},
+      {{0.5f, 0.5f}, {0.5f, 0.5f}, {-50, -25}, {50, 25}, {550, 1175, 100, 50}},
+  };
+  for (const auto& c : cases) {
+    platform::RectTransform rt;
+    rt.anchorMin = c.aMin;
+    rt.anchorMax = c.aMax;
+    rt.offsetMin = c.oMin;
+    rt.offsetMax = c.oMax;
+    const platform::Rect r = rt.Resolve(parent);
+    EXPECT_FLOAT_EQ(r.x, c.expected.x);
+    EXPECT_FLOAT_EQ(r.y, c.expected.y);
+    EXPECT_FLOAT_EQ(r.width, c.expected.width);
+    EXPECT_FLOAT_EQ(r.height, c.expected.height);
+  }
+}
+
+TEST(SceneLoaderTest, RejectsWhatItCannotBuildNamingTheObject) {
+  platform::Engine engine(platform::EngineOptions{{}, &ProbeRegistry()});
+  struct Case {
+    const char* scene;
+    const char* message;
+  } cases[] = {
+      {R"({"objects": [{"name": "A", "behaviours": [{"type": "Nope"}]}]})", "unknown behaviour"},
+      {R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"zz": "A"}}]}]})",
+       "no field \"zz\""},
+      {R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"list": "A/B"}}]}]})",
+       "no object at \"A/B\""},
+      {R"({"objects": [{"name": "A", "button": {"onClick": [{"target": "A", "component": "Probe", "action": "Zap"}]}}]})",
+       "no action \"Zap\""},
+      {R"({"objects": [{"name": "A", "anchorMin": [0]}]})", "\"A\""},
+      {R"({"objects": [{"nom": "A"}]})", "scene"},
+  };
+  for (const auto& c : cases) {
+    try {
+      platform::BuildScene(engine, json::parse(c.scene));
+      ADD_FAILURE() << "accepted " << c.scene;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(SceneDumpTest, ShowsNamesFlagsChildrenAndComponentState) {
+  EngineFixture f(TreeScene());
+  const json dump = platform::DumpObject(*f.engine.FindPath("Canvas/List/A"));
+  EXPECT_EQ(dump["name"], "A");
+  EXPECT_EQ(dump["active"], true);
+  EXPECT_EQ(dump["rect"]["anchorMin"], json::parse("[0.0, 0.800000011920929]"));
+  EXPECT_EQ(dump["children"][0]["name"], "0000Name");
+  EXPECT_EQ(dump["children"][0]["text"]["text"], "a");
+  EXPECT_EQ(dump["children"][0]["button"]["interactable"], true);
+  EXPECT_EQ(dump["children"][1]["inputField"]["text"], "x");
+  EXPECT_EQ(dump["children"][1]["inputField"]["placeholder"], "type here");
+}
+
+}  // namespace
+}  // namespace vn::test
