@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace vn::platform {
+
+// The app's persistent data folder (notes file, preferences, analytics). Installed once in the
+// engine's services; every component builds its file paths from it.
+class DataFolder {
+ public:
+  // Creates the folder and its parents when they are missing; throws
+  // std::filesystem::filesystem_error when that is impossible.
+  explicit DataFolder(std::filesystem::path root);
+
+  const std::filesystem::path& path() const { return root_; }
+  std::filesystem::path File(std::string_view name) const { return root_ / name; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace vn::platform

@@ -1,0 +1,145 @@
+#include "platform/files/WholeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace vn::platform {
+
+namespace {
+
+std::string Describe(const std::string& what, const std::filesystem::path& path, int err) {
+  return what + " " + path.string() + ": " + std::error_code(err, std::system_category()).message();
+}
+
+// Closes on every path out of a function; Release() hands the descriptor back for a checked close.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  auto folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Writes a new file's bytes and gets them onto the disk. fdatasync suffices for a new file: it
+// also flushes the size and block map, which reading the data back needs.
+FileResult WriteNewFile(int rawFd, const std::filesystem::path& path, std::string_view bytes) {
+  Fd fd(rawFd);
+  if (!WriteAll(fd.get(), bytes)) return FileResult::Failure(Describe("writing", path, errno));
+  if (::fdatasync(fd.get()) != 0) return FileResult::Failure(Describe("flushing", path, errno));
+  if (::close(fd.Release()) != 0) return FileResult::Failure(Describe("closing", path, errno));
+  return {};
+}
+
+// Makes a rename or a new name in the folder durable.
+FileResult SyncFolder(const std::filesystem::path& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+    return FileResult::Failure(Describe("flushing folder", folder, errno));
+  return {};
+}
+
+std::filesystem::path TemporaryName(const std::filesystem::path& path) {
+  static std::atomic<unsigned> counter{0};
+  return FolderOf(path) / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                           "-" + std::to_string(counter++));
+}
+
+}  // namespace
+
+FileRead ReadWholeFile(const std::filesystem::path& path) {
+  FileRead result;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    result.missing = errno == ENOENT;
+    result.error = Describe("opening", path, errno);
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode))
+    result.bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result.error = Describe("reading", path, errno);
+      result.bytes.clear();
+      return result;
+    }
+    if (n == 0) break;
+    result.bytes.append(buffer, static_cast<size_t>(n));
+  }
+  result.ok = true;
+  return result;
+}
+
+FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = TemporaryName(path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return FileResult::Failure(Describe("creating", temp, errno));
+
+  if (auto written = WriteNewFile(fd, temp, bytes); !written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    auto failure = FileResult::Failure(Describe("renaming over", path, errno));
+    ::unlink(temp.c_str());
+    return failure;
+  }
+  return SyncFolder(FolderOf(path));
+}
+
+FileResult CopyFileAside(const std::filesystem::path& from, const std::filesystem::path& to) {
+  FileRead source = ReadWholeFile(from);
+  if (source.ok) {
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return FileResult::Failure(Describe("creating", to, errno));
+    if (auto written = WriteNewFile(fd, to, source.bytes); !written) {
+      ::unlink(to.c_str());
+      return written;
+    }
+  } else if (source.missing) {
+    return FileResult::Failure(source.error);
+  } else if (::link(from.c_str(), to.c_str()) != 0) {
+    return FileResult::Failure(source.error + "; " + Describe("linking", to, errno));
+  }
+  return SyncFolder(FolderOf(to));
+}
+
+}  // namespace vn::platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vn::platform {
+
+// Outcome of a file operation; `error` says what failed and where, for the log.
+struct FileResult {
+  bool ok = true;
+  std::string error;
+
+  static FileResult Failure(std::string error) { return {false, std::move(error)}; }
+  explicit operator bool() const { return ok; }
+};
+
+struct FileRead {
+  bool ok = false;
+  bool missing = false;  // nothing at the path; `ok` is false
+  std::string bytes;
+  std::string error;
+};
+
+FileRead ReadWholeFile(const std::filesystem::path& path);
+
+// Replaces `path` with `bytes` so that a crash or power cut at any moment leaves either the old
+// or the new contents: writes a temporary file beside it, flushes it to disk, renames it over
+// the old file and flushes the folder. On failure the old file is untouched and the temporary
+// file is gone.
+FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Keeps a copy of `from` under the new name `to`, which must not exist yet; the copy is on disk
+// when this returns. When `from` cannot be read, a hard link keeps its contents instead.
+FileResult CopyFileAside(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace vn::platform
