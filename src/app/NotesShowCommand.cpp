@@ -1,0 +1,67 @@
+#include "app/NotesShowCommand.h"
+
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "notes/NotesXmlReader.h"
+#include "platform/files/WholeFile.h"
+
+namespace vn {
+
+namespace {
+
+nlohmann::json TextJson(const std::optional<std::string>& text) {
+  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+nlohmann::json NoteJson(const Notes& note) {
+  return {{"menu", note.menu},
+          {"color", note.color},
+          {"shorttext", TextJson(note.shorttext)},
+          {"fulltext", TextJson(note.fulltext)}};
+}
+
+nlohmann::json CategoryJson(const Category& category) {
+  nlohmann::json notes = nullptr;
+  if (category._Note) {
+    notes = nlohmann::json::array();
+    for (const Notes& note : *category._Note) notes.push_back(NoteJson(note));
+  }
+  return {{"menu", category.menu},
+          {"color", category.color},
+          {"name", TextJson(category.name)},
+          {"_Note", std::move(notes)}};
+}
+
+nlohmann::json DocumentJson(const NotesData& data) {
+  nlohmann::json categories = nullptr;
+  if (data._Cat) {
+    categories = nlohmann::json::array();
+    for (const Category& category : *data._Cat) categories.push_back(CategoryJson(category));
+  }
+  return {{"_Cat", std::move(categories)}};
+}
+
+}  // namespace
+
+int RunNotesShow(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+  auto read = platform::ReadWholeFile(file);
+  if (!read.ok) {
+    err << "notes show: " << (read.missing ? file.string() + ": no such file" : read.error) << "\n";
+    return 1;
+  }
+  NotesData data;
+  if (!StripBom(read.bytes).empty()) {
+    try {
+      data = ReadNotesXml(read.bytes);
+    } catch (const NotesXmlError& e) {
+      err << "notes show: " << file.string() << " is not a notes file: " << e.what() << "\n";
+      return 1;
+    }
+  }
+  out << DocumentJson(data).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  return 0;
+}
+
+}  // namespace vn

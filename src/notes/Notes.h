@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vn {
+
+// One note. An absent text (nullopt) is written as no element, an empty one as an empty element.
+struct Notes {
+  std::int32_t menu = 0;
+  std::int32_t color = 0;
+  std::optional<std::string> shorttext;
+  std::optional<std::string> fulltext;
+
+  bool operator==(const Notes&) const = default;
+};
+
+}  // namespace vn

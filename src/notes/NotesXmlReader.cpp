@@ -1,0 +1,145 @@
+#include "notes/NotesXmlReader.h"
+
+#include <charconv>
+#include <cstring>
+
+#include <pugixml.hpp>
+
+namespace vn {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// True when `element` is in no namespace, given whether its parent's scope has a default
+// namespace: a prefixed name always has one, and an xmlns attribute sets or clears the default.
+bool InNoNamespace(const pugi::xml_node& element, bool parentHasDefault, bool& hasDefault) {
+  hasDefault = parentHasDefault;
+  if (auto xmlns = element.attribute("xmlns")) hasDefault = *xmlns.value() != '\0';
+  return !hasDefault && std::strchr(element.name(), ':') == nullptr;
+}
+
+// Calls visit(child, childHasDefault) for each child element named `name` in no namespace.
+template <class Visit>
+void ForEachChild(const pugi::xml_node& parent, bool parentHasDefault, const char* name,
+                  Visit visit) {
+  for (pugi::xml_node child : parent.children(name)) {
+    bool hasDefault = false;
+    if (InNoNamespace(child, parentHasDefault, hasDefault)) visit(child, hasDefault);
+  }
+}
+
+std::string TextOf(const pugi::xml_node& element) {
+  std::string text;
+  for (pugi::xml_node child : element.children())
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      text += child.value();
+  for (char c : text)
+    if (!IsXmlSpace(c)) return text;
+  return {};
+}
+
+std::int32_t IntOf(const pugi::xml_node& element) {
+  std::string text;
+  for (pugi::xml_node child : element.children())
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      text += child.value();
+  std::string_view digits = text;
+  while (!digits.empty() && IsXmlSpace(digits.front())) digits.remove_prefix(1);
+  while (!digits.empty() && IsXmlSpace(digits.back())) digits.remove_suffix(1);
+  // from_chars takes "-" but not "+".
+  if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
+  std::int32_t value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    throw NotesXmlError("<" + std::string(element.name()) + "> holds \"" + text.substr(0, 40) +
+                        (text.size() > 40 ? "…" : "") + "\", which is not a 32-bit integer");
+  return value;
+}
+
+void ReadField(const pugi::xml_node& parent, bool ns, const char* name, std::int32_t& field) {
+  ForEachChild(parent, ns, name, [&](const pugi::xml_node& e, bool) { field = IntOf(e); });
+}
+
+void ReadField(const pugi::xml_node& parent, bool ns, const char* name,
+               std::optional<std::string>& field) {
+  ForEachChild(parent, ns, name, [&](const pugi::xml_node& e, bool) { field = TextOf(e); });
+}
+
+Notes ReadNote(const pugi::xml_node& element, bool ns) {
+  Notes note;
+  ReadField(element, ns, "menu", note.menu);
+  ReadField(element, ns, "color", note.color);
+  ReadField(element, ns, "shorttext", note.shorttext);
+  ReadField(element, ns, "fulltext", note.fulltext);
+  return note;
+}
+
+Category ReadCategory(const pugi::xml_node& element, bool ns) {
+  Category category;
+  ReadField(element, ns, "menu", category.menu);
+  ReadField(element, ns, "color", category.color);
+  ReadField(element, ns, "name", category.name);
+  ForEachChild(element, ns, "_Note", [&](const pugi::xml_node& list, bool listNs) {
+    auto notes = std::make_shared<std::vector<Notes>>();
+    ForEachChild(list, listNs, "Notes", [&](const pugi::xml_node& e, bool noteNs) {
+      notes->push_back(ReadNote(e, noteNs));
+    });
+    category._Note = std::move(notes);
+  });
+  return category;
+}
+
+// pugixml accepts several top-level elements and stray top-level text; a document has one root.
+void RequireSingleRoot(const pugi::xml_document& document) {
+  int elements = 0;
+  for (pugi::xml_node node : document.children()) {
+    if (node.type() == pugi::node_element) ++elements;
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+      throw NotesXmlError("not well-formed XML: text outside the root element");
+  }
+  if (elements > 1) throw NotesXmlError("not well-formed XML: more than one root element");
+}
+
+}  // namespace
+
+std::string_view StripBom(std::string_view text) {
+  if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+  return text;
+}
+
+NotesData ReadNotesXml(std::string_view text) {
+  text = StripBom(text);
+  pugi::xml_document document;
+  // parse_default: escapes and character references, CDATA, and CR LF / lone CR read as LF;
+  // whitespace-only text between tags is dropped. No DTD entity is ever expanded.
+  pugi::xml_parse_result parsed =
+      document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed)
+    throw NotesXmlError(std::string("not well-formed XML at byte ") +
+                        std::to_string(parsed.offset) + ": " + parsed.description());
+  RequireSingleRoot(document);
+
+  pugi::xml_node root = document.document_element();
+  if (std::strcmp(root.name(), "NotesData") != 0)
+    throw NotesXmlError("the root element is <" + std::string(root.name()) + ">, not <NotesData>");
+  bool rootNs = false;
+  if (!InNoNamespace(root, false, rootNs))
+    throw NotesXmlError("the root element <NotesData> is in a namespace");
+
+  NotesData data;
+  ForEachChild(root, rootNs, "_Cat", [&](const pugi::xml_node& list, bool listNs) {
+    auto categories = std::make_shared<std::vector<Category>>();
+    ForEachChild(list, listNs, "Category", [&](const pugi::xml_node& e, bool categoryNs) {
+      categories->push_back(ReadCategory(e, categoryNs));
+    });
+    data._Cat = std::move(categories);
+  });
+  return data;
+}
+
+}  // namespace vn

@@ -1,0 +1,159 @@
+#include "notes/xmldata.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
+
+#include "core/Global.h"
+#include "core/lng.h"
+#include "notes/NotesXmlReader.h"
+#include "notes/NotesXmlWriter.h"
+#include "platform/engine/Engine.h"
+#include "platform/files/DataFolder.h"
+#include "platform/files/WholeFile.h"
+
+namespace vn {
+
+namespace {
+
+std::string UtcStamp() {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  return stamp;
+}
+
+// A name beside `file` that is not taken yet: <name>.unreadable-<UTC time>[-<n>].
+std::filesystem::path AsideName(const std::filesystem::path& file) {
+  std::filesystem::path base = file;
+  base += ".unreadable-" + UtcStamp();
+  std::filesystem::path candidate = base;
+  for (int n = 2; n < 1000; ++n) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ignored))) break;
+    candidate = base;
+    candidate += "-" + std::to_string(n);
+  }
+  return candidate;
+}
+
+std::shared_ptr<std::vector<Category>> NoCategories() {
+  return std::make_shared<std::vector<Category>>();
+}
+
+}  // namespace
+
+std::filesystem::path xmldata::FilePath() const {
+  return std::filesystem::path(_FileLocation) / (_FileName + ".xml");
+}
+
+void xmldata::prevStart() {
+  auto* folder = engine().services().Get<platform::DataFolder>();
+  _FileLocation = folder ? folder->path().string() : std::string();
+  ndata._Cat.reset();
+  _FileName = "SaveData";
+}
+
+void xmldata::onStart() {
+  L = engine().FindObjectOfType<lng>();
+  static const Lang kNoTable;
+  if (!L) engine().log().Write("no string table in the scene; the default notes are blank");
+  const Lang& table = L ? L->L : kNoTable;
+  int language = Global::LANGUAGE();
+  int r = language < 3 ? language : 2;
+  auto text = [&](int item) { return std::optional<std::string>(table.w(r, 3, item)); };
+
+  auto categories = NoCategories();
+  categories->push_back({0, 3, text(12),
+                         std::make_shared<std::vector<Notes>>(std::vector<Notes>{
+                             {0, 2, text(14), text(15)}, {0, 3, text(16), text(17)}})});
+  categories->push_back(
+      {0, 4, text(13),
+       std::make_shared<std::vector<Notes>>(std::vector<Notes>{{0, 4, text(18), text(19)}})});
+  ndata._Cat = std::move(categories);
+  SaveXML();
+}
+
+void xmldata::SaveXML() {
+  _data = SerializeObject(ndata);
+  CreateXML(_data);
+}
+
+void xmldata::CreateXML(const std::string& data) {
+  std::string name = _FileName + ".xml";
+  if (_FileLocation.empty()) {
+    engine().log().Write("can't save " + name + ": there is no data folder");
+    return;
+  }
+  auto written = platform::ReplaceFileAtomically(FilePath(), data);
+  engine().log().Write(written ? "file saved" : "can't save " + name + ": " + written.error);
+}
+
+std::string xmldata::LoadXML() {
+  auto read = platform::ReadWholeFile(FilePath());
+  if (!read.ok) throw std::runtime_error(read.error);
+  _data = std::string(StripBom(read.bytes));
+  return _data;
+}
+
+void xmldata::btnLoadXML() {
+  std::string name = _FileName + ".xml";
+  if (_FileLocation.empty()) {
+    engine().log().Write("can't load " + name + ": there is no data folder");
+    ndata._Cat = NoCategories();
+    return;
+  }
+  std::filesystem::path file = FilePath();
+  auto read = platform::ReadWholeFile(file);
+  if (!read.ok) {
+    if (read.missing)
+      engine().log().Write("can't load " + name +
+                           ": the file is missing; starting with no categories");
+    else
+      KeepUnloadable(file, read.error);
+    ndata._Cat = NoCategories();
+    return;
+  }
+  _data = std::string(StripBom(read.bytes));
+  if (_data.empty()) {
+    engine().log().Write("can't deserialize");
+    return;
+  }
+  try {
+    ndata = DeserializeObject(_data);
+  } catch (const NotesXmlError& e) {
+    KeepUnloadable(file, e.what());
+    ndata._Cat = NoCategories();
+  }
+}
+
+void xmldata::KeepUnloadable(const std::filesystem::path& file, const std::string& reason) {
+  std::filesystem::path aside = AsideName(file);
+  auto copied = platform::CopyFileAside(file, aside);
+  engine().log().Write("can't load " + file.filename().string() + ": " + reason + "; " +
+                       (copied ? "kept a copy as " + aside.filename().string()
+                               : "could not keep a copy: " + copied.error) +
+                       "; starting with no categories");
+}
+
+std::string xmldata::SerializeObject(const NotesData& pObject) {
+  return WriteNotesXml(pObject);
+}
+
+NotesData xmldata::DeserializeObject(const std::string& pXmlizedString) {
+  return ReadNotesXml(pXmlizedString);
+}
+
+std::string xmldata::UTF8ByteArrayToString(const std::vector<std::uint8_t>& characters) {
+  return std::string(characters.begin(), characters.end());
+}
+
+std::vector<std::uint8_t> xmldata::StringToUTF8ByteArray(const std::string& pXmlString) {
+  return std::vector<std::uint8_t>(pXmlString.begin(), pXmlString.end());
+}
+
+}  // namespace vn
