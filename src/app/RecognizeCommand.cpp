@@ -1,0 +1,114 @@
+#include "app/RecognizeCommand.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioResample.h"
+#include "platform/audio/NoMicrophone.h"
+#include "platform/audio/WavFile.h"
+#include "platform/engine/Engine.h"
+#include "platform/net/HttpClient.h"
+#include "speech/Register.h"
+#include "speech/SecretMask.h"
+#include "speech/SpeechRecognitionManager.h"
+#include "speech/VoxClient.h"
+
+namespace vn {
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+void PrintTranscripts(const std::vector<SpeechRecognitionResult>& results, std::ostream& out) {
+  for (const SpeechRecognitionResult& result : results)
+    for (const SpeechRecognitionAlternative& alternative : result.alternatives)
+      out << alternative.transcript << '\n';
+}
+
+}  // namespace
+
+int RunRecognizeCommand(const std::filesystem::path& wav, const std::string& languageCode,
+                        const SpeechSettings& settings, std::ostream& out, std::ostream& err) {
+  std::optional<LanguageCode> language;
+  if (!languageCode.empty()) {
+    language = ParseLanguageCode(languageCode);
+    if (!language) {
+      err << "unknown language code \"" << languageCode << "\"\n";
+      return 2;
+    }
+  }
+
+  platform::WavAudio audio;
+  try {
+    audio = platform::ReadWav(wav);
+  } catch (const platform::WavError& e) {
+    err << e.what() << '\n';
+    return 1;
+  }
+
+  platform::BehaviourRegistry registry;
+  RegisterSpeechBehaviours(registry);
+  platform::Engine engine({{}, &registry});
+  engine.services().Set<SpeechSettings>(std::make_shared<SpeechSettings>(settings));
+  engine.services().Set<platform::Microphone>(std::make_shared<platform::NoMicrophone>());
+  platform::InstallHttpClient(engine, std::make_shared<platform::HttpClient>());
+  platform::GameObject* root = engine.CreateRoot("VoxClient");
+  auto& client = engine.AddBehaviour<VoxClient>(*root, "VoxClient");
+  if (VoxClient::_Instance != &client) {
+    err << "another speech client is running\n";
+    return 1;
+  }
+  if (language) client.SetLanguage(*language);
+
+  const SpeechRecognitionManager* requests = client._speechRecognitionManager;
+  const Config* config = requests->CurrentConfig();
+  const int rate = config ? config->sampleRate : audio.sampleRate;
+  const std::vector<float> samples = platform::ResampleLinear(
+      platform::DownmixToMono(audio.samples, audio.channels), audio.sampleRate, rate);
+  auto clip =
+      platform::AudioClip::Create("RecordedVoice", static_cast<int>(samples.size()), 1, rate);
+  clip->SetData(samples, 0);
+
+  bool finished = false;
+  int exitCode = 0;
+  client.RecognitionSuccessEvent.Subscribe([&](const RecognitionResponse& reply, long) {
+    PrintTranscripts(reply.results, out);
+    finished = true;
+  });
+  client.LongRecognitionSuccessEvent.Subscribe([&](const OperationResponse& reply, long) {
+    PrintTranscripts(reply.response.results, out);
+    finished = true;
+  });
+  client.NetworkRequestFailedEvent.Subscribe([&](const std::string& message, long index) {
+    std::string text = message;
+    if (text.empty())
+      for (const NetworkResponse& r : requests->_networking->_networkResponses)
+        if (r.netPacketIndex == index) text = r.error;
+    err << MaskSecret(text, settings.apiKey) << '\n';
+    exitCode = 1;
+    finished = true;
+  });
+
+  try {
+    const Config* current = requests->CurrentConfig();
+    client.Recognize(clip.get(), nullptr, current ? current->defaultLanguage : LanguageCode::en_GB);
+  } catch (const std::exception& e) {
+    err << MaskSecret(e.what(), settings.apiKey) << '\n';
+    return 1;
+  }
+
+  // Frames follow the clock, so the client's polling delays are real seconds.
+  auto next = std::chrono::steady_clock::now();
+  while (!finished) {
+    engine.RunFrame(kFrame);
+    next += std::chrono::microseconds(16'667);
+    std::this_thread::sleep_until(next);
+  }
+  return exitCode;
+}
+
+}  // namespace vn

@@ -1,0 +1,223 @@
+#include "app/SpeechSettings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+namespace vn {
+
+namespace {
+
+struct Reader {
+  const std::string& source;
+
+  [[noreturn]] void Fail(const std::string& key, const std::string& what) const {
+    throw SpeechSettingsError(source + ": " + key + ": " + what);
+  }
+
+  bool Bool(const toml::node& node, const std::string& key) const {
+    if (auto v = node.value_exact<bool>()) return *v;
+    Fail(key, "expected true or false");
+  }
+  long long Int(const toml::node& node, const std::string& key) const {
+    if (auto v = node.value_exact<int64_t>()) return *v;
+    Fail(key, "expected an integer");
+  }
+  int Int32(const toml::node& node, const std::string& key) const {
+    const long long v = Int(node, key);
+    if (v < INT32_MIN || v > INT32_MAX) Fail(key, "out of range");
+    return static_cast<int>(v);
+  }
+  double Number(const toml::node& node, const std::string& key) const {
+    if (auto v = node.value_exact<double>()) return *v;
+    if (auto v = node.value_exact<int64_t>()) return static_cast<double>(*v);
+    Fail(key, "expected a number");
+  }
+  std::string String(const toml::node& node, const std::string& key) const {
+    if (auto v = node.value_exact<std::string>()) return *v;
+    Fail(key, "expected a string");
+  }
+  template <class E>
+  E Enum(const toml::node& node, const std::string& key,
+         std::optional<E> (*parse)(std::string_view)) const {
+    if (auto v = parse(String(node, key))) return *v;
+    Fail(key, "unknown name");
+  }
+};
+
+template <class T>
+using Setters =
+    std::map<std::string,
+             std::function<void(const Reader&, const toml::node&, const std::string&, T&)>>;
+
+template <class Target>
+void ApplyTable(const Reader& reader, const toml::table& table, const std::string& prefix,
+                const Setters<Target>& setters, Target& target,
+                const std::function<bool(const std::string&)>& skip) {
+  for (const auto& [k, node] : table) {
+    const std::string name(k.str());
+    if (skip(name)) continue;
+    const std::string key = prefix + name;
+    auto it = setters.find(name);
+    if (it == setters.end()) reader.Fail(key, "unknown key");
+    it->second(reader, node, key, target);
+  }
+}
+
+const Setters<Config>& ConfigSetters() {
+  static const Setters<Config> setters = {
+      {"name", [](auto& r, auto& n, auto& k, Config& c) { c.name = r.String(n, k); }},
+      {"sampleRate", [](auto& r, auto& n, auto& k, Config& c) { c.sampleRate = r.Int32(n, k); }},
+      {"isEnabledProfanityFilter",
+       [](auto& r, auto& n, auto& k, Config& c) { c.isEnabledProfanityFilter = r.Bool(n, k); }},
+      {"isEnabledWordTimeOffsets",
+       [](auto& r, auto& n, auto& k, Config& c) { c.isEnabledWordTimeOffsets = r.Bool(n, k); }},
+      {"maxAlternatives",
+       [](auto& r, auto& n, auto& k, Config& c) { c.maxAlternatives = r.Int32(n, k); }},
+      {"audioEncoding", [](auto& r, auto& n, auto& k,
+                           Config& c) { c.audioEncoding = r.Enum(n, k, &ParseAudioEncoding); }},
+      {"defaultLanguage", [](auto& r, auto& n, auto& k,
+                             Config& c) { c.defaultLanguage = r.Enum(n, k, &ParseLanguageCode); }},
+      {"recognitionType",
+       [](auto& r, auto& n, auto& k, Config& c) {
+         c.recognitionType = r.Enum(n, k, &ParseGoogleNetworkType);
+       }},
+      {"voiceDetectionThreshold",
+       [](auto& r, auto& n, auto& k, Config& c) { c.voiceDetectionThreshold = r.Number(n, k); }},
+      {"useVolumeMultiplier",
+       [](auto& r, auto& n, auto& k, Config& c) { c.useVolumeMultiplier = r.Bool(n, k); }},
+      {"audioVolumeMultiplier",
+       [](auto& r, auto& n, auto& k, Config& c) {
+         c.audioVolumeMultiplier = static_cast<float>(r.Number(n, k));
+       }},
+      {"enabledAndroidCertificateCheck",
+       [](auto& r, auto& n, auto& k, Config& c) {
+         c.enabledAndroidCertificateCheck = r.Bool(n, k);
+       }},
+      {"keySignature",
+       [](auto& r, auto& n, auto& k, Config& c) { c.keySignature = r.String(n, k); }},
+      {"packageName", [](auto& r, auto& n, auto& k, Config& c) { c.packageName = r.String(n, k); }},
+  };
+  return setters;
+}
+
+const Setters<SpeechSettings>& SpeechSetters() {
+  static const Setters<SpeechSettings> setters = {
+      {"currentConfigIndex",
+       [](auto& r, auto& n, auto& k, SpeechSettings& s) { s.currentConfigIndex = r.Int32(n, k); }},
+      {"isDontDestroyOnLoad",
+       [](auto& r, auto& n, auto& k, SpeechSettings& s) { s.isDontDestroyOnLoad = r.Bool(n, k); }},
+      {"isFullDebugLogIfError", [](auto& r, auto& n, auto& k,
+                                   SpeechSettings& s) { s.isFullDebugLogIfError = r.Bool(n, k); }},
+      {"isUseApiKeyFromSettings",
+       [](auto& r, auto& n, auto& k, SpeechSettings& s) {
+         s.isUseApiKeyFromSettings = r.Bool(n, k);
+       }},
+      {"apiKey", [](auto& r, auto& n, auto& k, SpeechSettings& s) { s.apiKey = r.String(n, k); }},
+      {"baseUrl", [](auto& r, auto& n, auto& k, SpeechSettings& s) { s.baseUrl = r.String(n, k); }},
+      {"requestTimeoutMs",
+       [](auto& r, auto& n, auto& k, SpeechSettings& s) {
+         s.requestTimeout = std::chrono::milliseconds(r.Int(n, k));
+       }},
+  };
+  return setters;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw SpeechSettingsError(path.string() + ": cannot open");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+void ApplySpeechSettings(SpeechSettings& settings, std::string_view text,
+                         const std::string& source) {
+  toml::table root;
+  try {
+    root = toml::parse(text, source);
+  } catch (const toml::parse_error& e) {
+    // Only the position: the description may quote the offending text, which could be a key.
+    const auto& at = e.source().begin;
+    throw SpeechSettingsError(source + ":" + std::to_string(at.line) + ":" +
+                              std::to_string(at.column) + ": not valid TOML");
+  }
+  const Reader reader{source};
+  const toml::node* speech = root.get("speech");
+  if (!speech) return;
+  const toml::table* table = speech->as_table();
+  if (!table) reader.Fail("speech", "expected a table");
+
+  ApplyTable<SpeechSettings>(reader, *table, "speech.", SpeechSetters(), settings,
+                             [](const std::string& name) { return name == "configs"; });
+
+  const toml::node* configs = table->get("configs");
+  if (!configs) return;
+  const toml::array* list = configs->as_array();
+  if (!list) reader.Fail("speech.configs", "expected an array of tables");
+  for (size_t i = 0; i < list->size(); ++i) {
+    const std::string prefix = "speech.configs[" + std::to_string(i) + "].";
+    const toml::table* entry = (*list)[i].as_table();
+    if (!entry) reader.Fail(prefix.substr(0, prefix.size() - 1), "expected a table");
+    if (i >= settings.configs.size()) settings.configs.emplace_back();
+    ApplyTable<Config>(reader, *entry, prefix, ConfigSetters(), settings.configs[i],
+                       [](const std::string&) { return false; });
+  }
+}
+
+void ValidateSpeechSettings(const SpeechSettings& s) {
+  auto fail = [](const std::string& what) {
+    throw SpeechSettingsError("speech settings: " + what);
+  };
+  if (s.currentConfigIndex < 0 || static_cast<size_t>(s.currentConfigIndex) >= s.configs.size())
+    fail("currentConfigIndex names no entry of speech.configs");
+  for (size_t i = 0; i < s.configs.size(); ++i) {
+    const Config& c = s.configs[i];
+    const std::string at = "speech.configs[" + std::to_string(i) + "].";
+    if (c.sampleRate < 8000 || c.sampleRate > 48000) fail(at + "sampleRate must be 8000 to 48000");
+    if (c.maxAlternatives < 0 || c.maxAlternatives > 30)
+      fail(at + "maxAlternatives must be 0 to 30");
+    if (!std::isfinite(c.audioVolumeMultiplier) || c.audioVolumeMultiplier < 0.0f)
+      fail(at + "audioVolumeMultiplier must be a number >= 0");
+  }
+  if (s.requestTimeout.count() <= 0) fail("speech.requestTimeoutMs must be above 0");
+  if (!s.baseUrl.starts_with("http://") && !s.baseUrl.starts_with("https://"))
+    fail("speech.baseUrl must start with http:// or https://");
+}
+
+SpeechSettings LoadSpeechSettings(const std::filesystem::path& defaultsFile,
+                                  const std::filesystem::path& userFile,
+                                  std::optional<std::string> envApiKey) {
+  SpeechSettings settings;
+  ApplySpeechSettings(settings, ReadFile(defaultsFile), defaultsFile.string());
+  std::error_code ec;
+  if (!userFile.empty() && std::filesystem::exists(userFile, ec))
+    ApplySpeechSettings(settings, ReadFile(userFile), userFile.string());
+  if (envApiKey && !envApiKey->empty()) settings.apiKey = std::move(*envApiKey);
+  ValidateSpeechSettings(settings);
+  return settings;
+}
+
+std::filesystem::path UserSettingsFile() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg) return std::filesystem::path(xdg) / "voicenotes" / "voicenotes.toml";
+  const char* home = std::getenv("HOME");
+  if (home && *home)
+    return std::filesystem::path(home) / ".config" / "voicenotes" / "voicenotes.toml";
+  return {};
+}
+
+SpeechSettings LoadSpeechSettings(const std::filesystem::path& defaultsFile) {
+  const char* key = std::getenv(kSpeechApiKeyVariable);
+  return LoadSpeechSettings(defaultsFile, UserSettingsFile(),
+                            key ? std::optional<std::string>(key) : std::nullopt);
+}
+
+}  // namespace vn

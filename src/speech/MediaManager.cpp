@@ -1,0 +1,112 @@
+#include "speech/MediaManager.h"
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/Microphone.h"
+#include "platform/engine/Engine.h"
+
+namespace vn {
+
+MediaManager::MediaManager(platform::Engine& engine, std::function<const Config*()> currentConfig)
+    : engine_(engine), currentConfig_(std::move(currentConfig)) {}
+
+platform::Microphone* MediaManager::microphone() const {
+  return engine_.services().Get<platform::Microphone>();
+}
+
+int MediaManager::SampleRate() const {
+  const Config* config = currentConfig_ ? currentConfig_() : nullptr;
+  return config ? config->sampleRate : 16000;
+}
+
+void MediaManager::Init() {
+  platform::Microphone* mic = microphone();
+  const std::vector<std::string> devices = mic ? mic->devices() : std::vector<std::string>{};
+  if (devices.empty()) {
+    engine_.log().Write("Microphone devices not found!");
+    IsCanWork = false;
+    return;
+  }
+  _microphoneDevice = devices.front();
+  IsCanWork = true;
+}
+
+void MediaManager::StartRecord() {
+  if (IsRecording || !IsCanWork) return;
+  platform::Microphone* mic = microphone();
+  if (!mic) return;
+  _currentRecordingVoice.clear();
+  _microphoneWorkingAudioClip.reset();
+  _latestVoiceAudioClip.reset();
+  _microphoneWorkingAudioClip = mic->Start(_microphoneDevice, true, 1, SampleRate());
+  if (!_microphoneWorkingAudioClip) {
+    engine_.log().Write("Microphone " + _microphoneDevice + " didn't start!");
+    return;
+  }
+  _currentAudioSamples.assign(_microphoneWorkingAudioClip->data().size(), 0.0f);
+  // A new capture writes from its own start; positions left from an earlier recording would
+  // read as a wrap and put stale buffer contents in front of this one.
+  _currentSamplePosition = _previousSamplePosition = mic->GetPosition(_microphoneDevice);
+  IsRecording = true;
+  StartedRecordEvent.Raise();
+}
+
+void MediaManager::Capture() {
+  platform::Microphone* mic = microphone();
+  if (!mic || !_microphoneWorkingAudioClip) return;
+  const int position = mic->GetPosition(_microphoneDevice);
+  if (position < 0 || position >= _microphoneWorkingAudioClip->samples()) return;
+  _currentSamplePosition = position;
+  _microphoneWorkingAudioClip->GetData(_currentAudioSamples, 0);
+  if (!IsEnabledVoiceDetection) {
+    const size_t channels = static_cast<size_t>(_microphoneWorkingAudioClip->channels());
+    size_t from = static_cast<size_t>(_previousSamplePosition) * channels;
+    const size_t to = static_cast<size_t>(_currentSamplePosition) * channels;
+    if (from > to) {  // the clip wrapped: its tail comes first
+      _currentRecordingVoice.insert(_currentRecordingVoice.end(),
+                                    _currentAudioSamples.begin() + static_cast<long>(from),
+                                    _currentAudioSamples.end());
+      from = 0;
+    }
+    _currentRecordingVoice.insert(_currentRecordingVoice.end(),
+                                  _currentAudioSamples.begin() + static_cast<long>(from),
+                                  _currentAudioSamples.begin() + static_cast<long>(to));
+  }
+  _previousSamplePosition = _currentSamplePosition;
+}
+
+void MediaManager::Update() {
+  if (IsRecording) Capture();
+}
+
+void MediaManager::StopRecord() {
+  if (!IsRecording || !IsCanWork) return;
+  IsRecording = false;
+  // What the microphone delivered since the last frame belongs to this recording too.
+  Capture();
+  if (platform::Microphone* mic = microphone()) mic->End(_microphoneDevice);
+  if (!IsEnabledVoiceDetection) {
+    const int channels = _microphoneWorkingAudioClip ? _microphoneWorkingAudioClip->channels() : 1;
+    _latestVoiceAudioClip = platform::AudioClip::Create(
+        "RecordedVoice",
+        static_cast<int>(_currentRecordingVoice.size() / static_cast<size_t>(channels)), channels,
+        SampleRate());
+    _latestVoiceAudioClip->SetData(_currentRecordingVoice, 0);
+  }
+  _currentRecordingVoice.clear();
+  _currentRecordingVoice.shrink_to_fit();
+  _currentAudioSamples.clear();
+  _currentAudioSamples.shrink_to_fit();
+  FinishedRecordEvent.Raise(_latestVoiceAudioClip);
+}
+
+void MediaManager::Dispose() {
+  if (IsRecording)
+    if (platform::Microphone* mic = microphone()) mic->End(_microphoneDevice);
+  IsRecording = false;
+  _microphoneWorkingAudioClip.reset();
+  _latestVoiceAudioClip.reset();
+  StartedRecordEvent.Clear();
+  FinishedRecordEvent.Clear();
+}
+
+}  // namespace vn

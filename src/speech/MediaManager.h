@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "speech/Config.h"
+#include "speech/Event.h"
+#include "speech/IService.h"
+
+namespace vn::platform {
+class AudioClip;
+class Engine;
+class Microphone;
+}  // namespace vn::platform
+
+namespace vn {
+
+// The recorder: captures the engine's microphone into a looping one-second clip and, between
+// StartRecord and StopRecord, keeps every new sample; StopRecord turns them into one clip.
+class MediaManager : public IService {
+ public:
+  // The clip rate comes from `currentConfig` (16000 Hz without a configuration).
+  MediaManager(platform::Engine& engine, std::function<const Config*()> currentConfig);
+
+  void Init() override;
+  void Update() override;
+  void Dispose() override;
+
+  void StartRecord();
+  void StopRecord();
+
+  Event<> StartedRecordEvent;
+  Event<const std::shared_ptr<platform::AudioClip>&> FinishedRecordEvent;
+
+  std::shared_ptr<platform::AudioClip> _microphoneWorkingAudioClip;
+  std::shared_ptr<platform::AudioClip> _latestVoiceAudioClip;
+  std::string _microphoneDevice;
+  int _currentSamplePosition = 0;
+  int _previousSamplePosition = 0;
+  std::vector<float> _currentAudioSamples;
+  std::vector<float> _currentRecordingVoice;
+  bool IsEnabledVoiceDetection = false;
+  bool IsCanWork = false;
+  bool IsRecording = false;
+
+ private:
+  platform::Microphone* microphone() const;
+  int SampleRate() const;
+  void Capture();
+
+  platform::Engine& engine_;
+  std::function<const Config*()> currentConfig_;
+};
+
+}  // namespace vn

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vn {
+
+struct SpeechContext {
+  std::vector<std::string> phrases;
+};
+
+struct RecognitionConfig {
+  std::string encoding;
+  int sampleRateHertz = 0;
+  std::string languageCode;
+  int maxAlternatives = 0;
+  bool profanityFilter = false;
+  std::vector<SpeechContext> speechContexts;
+  bool enableWordTimeOffsets = false;
+};
+
+struct RecognitionAudio {
+  std::string content;  // Base64 of the audio bytes
+};
+
+struct RecognitionRequest {
+  RecognitionConfig config;
+  RecognitionAudio audio;
+};
+
+// The request as JSON: the fields above in their order and nothing else. Text that is not
+// valid UTF-8 is sent with U+FFFD in place of the bad bytes.
+std::string ToJson(const RecognitionRequest& request);
+
+}  // namespace vn

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/Behaviour.h"
+#include "speech/Config.h"
+#include "speech/Event.h"
+#include "speech/LanguageCode.h"
+#include "speech/RecognitionResponse.h"
+#include "speech/ServiceLocator.h"
+#include "speech/SpeechRecognitionManager.h"
+
+namespace vn::platform {
+class AudioClip;
+class Engine;
+}  // namespace vn::platform
+
+namespace vn {
+
+class MediaManager;
+class VoiceDetectionManager;
+
+// The speech-recognition client: one per app. It records the engine's microphone, sends each
+// finished recording to the recognition service and raises the outcome as events, all from
+// its per-frame step on the main thread. Its configuration comes from the SpeechSettings
+// engine service when it is created; without that service the fields below keep their values.
+class VoxClient : public platform::Behaviour {
+ public:
+  using Contexts = SpeechRecognitionManager::Contexts;
+
+  static VoxClient* _Instance;
+  // The live client; without one, a root object "[Singleton]VoxClient" carrying a new client.
+  // Needs the type "VoxClient" in the engine's behaviour registry.
+  static VoxClient* Instance(platform::Engine& engine);
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void StartRecord(bool isEnabledVoiceDetection);
+  void StopRecord();
+  void SetLanguage(LanguageCode language);
+  void SetContext(Contexts contexts) { _currentSpeechContexts = std::move(contexts); }
+  // Passes straight to the request manager (and throws what it throws).
+  long Recognize(platform::AudioClip* clip, const Contexts* contexts, LanguageCode language);
+
+  void FinishedRecordEventHandler(const std::shared_ptr<platform::AudioClip>& clip);
+  void StartedRecordEventHandler();
+
+  std::vector<Config> configs;
+  int currentConfigIndex = 0;
+  bool isDontDestroyOnLoad = false;
+  bool isFullDebugLogIfError = false;
+  bool isUseApiKeyFromSettings = true;
+  std::string apiKey;
+  std::string serviceAddress = "https://speech.googleapis.com";
+  std::chrono::milliseconds requestTimeout{60'000};
+
+  std::optional<Contexts> _currentSpeechContexts;
+  std::unique_ptr<ServiceLocator> _serviceLocator;
+  MediaManager* _mediaManager = nullptr;
+  SpeechRecognitionManager* _speechRecognitionManager = nullptr;
+  VoiceDetectionManager* _voiceDetectionManager = nullptr;
+
+  Event<> StartedRecordEvent;
+  Event<const std::shared_ptr<platform::AudioClip>&> FinishedRecordEvent;
+  Event<const RecognitionResponse&, long> RecognitionSuccessEvent;
+  Event<const std::string&, long> NetworkRequestFailedEvent;
+  Event<const OperationResponse&, long> LongRecognitionSuccessEvent;
+
+ private:
+  void ApplySettings();
+  void Unsubscribe();
+
+  std::vector<std::function<void()>> unsubscribe_;
+  // Failures found outside the per-frame step, raised at the start of the next one.
+  std::vector<std::pair<std::string, long>> pendingFailures_;
+};
+
+}  // namespace vn
