@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio/WavFixture.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioResample.h"
+#include "platform/audio/FileMicrophone.h"
+#include "platform/audio/WavFile.h"
+
+namespace vn::platform {
+namespace {
+
+using testing_support::MakeWav;
+using testing_support::Ramp;
+
+float Pcm(std::int16_t v) {
+  return static_cast<float>(v) / 32768.0f;
+}
+
+TEST(AudioClipTest, RejectsImpossibleShapes) {
+  struct Case {
+    int length, channels, frequency;
+  };
+  for (const Case& c : {Case{-1, 1, 16000}, Case{10, 0, 16000}, Case{10, 1, 0}})
+    EXPECT_THROW(AudioClip::Create("c", c.length, c.channels, c.frequency), std::invalid_argument)
+        << c.length << " " << c.channels << " " << c.frequency;
+  EXPECT_EQ(AudioClip::Create("empty", 0, 1, 16000)->data().size(), 0u);
+}
+
+TEST(AudioClipTest, ReadsAndWritesWrapAroundTheEnd) {
+  auto clip = AudioClip::Create("loop", 4, 2, 8000);
+  const std::vector<float> in = {1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(clip->SetData(in, 3));  // frame 3, then frames 0 and 1
+  EXPECT_EQ(clip->data(), (std::vector<float>{3, 4, 5, 6, 0, 0, 1, 2}));
+  std::vector<float> out(4);
+  ASSERT_TRUE(clip->GetData(out, 3));
+  EXPECT_EQ(out, (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_FALSE(clip->GetData(out, 4));
+  EXPECT_FALSE(clip->SetData(in, -1));
+  EXPECT_FALSE(AudioClip::Create("empty", 0, 1, 8000)->GetData(out, 0));
+}
+
+TEST(WavFileTest, DecodesPcmFrames) {
+  const std::vector<std::int16_t> samples = {0, 16384, -32768, 32767, -1, 1};
+  const WavAudio mono = ParseWav(MakeWav(samples, 1, 22050));
+  EXPECT_EQ(mono.channels, 1);
+  EXPECT_EQ(mono.sampleRate, 22050);
+  ASSERT_EQ(mono.samples.size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) EXPECT_FLOAT_EQ(mono.samples[i], Pcm(samples[i]));
+
+  const WavAudio stereo = ParseWav(MakeWav({1, 2, 3, 4, 5}, 2, 8000));
+  EXPECT_EQ(stereo.channels, 2);
+  EXPECT_EQ(stereo.samples.size(), 4u);  // the odd half frame is dropped
+}
+
+TEST(WavFileTest, SkipsOtherChunksIncludingPadding) {
+  std::vector<std::uint8_t> bytes = MakeWav({100, -100}, 1, 16000);
+  // An odd-sized chunk between "fmt " and "data" is followed by one pad byte.
+  const std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  bytes.insert(bytes.begin() + 36, list.begin(), list.end());
+  const WavAudio audio = ParseWav(bytes);
+  ASSERT_EQ(audio.samples.size(), 2u);
+  EXPECT_FLOAT_EQ(audio.samples[1], Pcm(-100));
+}
+
+TEST(WavFileTest, ReadsExtensibleFormatAndCutsAnOverlongDataChunk) {
+  std::vector<std::uint8_t> bytes = MakeWav({7, 8, 9}, 1, 16000);
+  bytes[20] = 0xFE;  // WAVE_FORMAT_EXTENSIBLE with the PCM sub-format
+  bytes[21] = 0xFF;
+  bytes[16] = 40;
+  std::vector<std::uint8_t> extension(24, 0);
+  extension[0] = 22;
+  extension[8] = 1;  // sub-format GUID starts with the PCM tag
+  bytes.insert(bytes.begin() + 36, extension.begin(), extension.end());
+  // A streaming writer leaves the data size at its maximum.
+  const size_t dataSize = 36 + extension.size() + 4;
+  for (size_t i = 0; i < 4; ++i) bytes[dataSize + i] = 0xFF;
+  const WavAudio audio = ParseWav(bytes);
+  ASSERT_EQ(audio.samples.size(), 3u);
+  EXPECT_FLOAT_EQ(audio.samples[2], Pcm(9));
+}
+
+TEST(WavFileTest, RejectsWhatItCannotDecode) {
+  const std::vector<std::uint8_t> good = MakeWav({1, 2}, 1, 16000);
+  auto with = [&](size_t at, std::uint8_t value) {
+    std::vector<std::uint8_t> b = good;
+    b[at] = value;
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}},
+      {"not RIFF", with(0, 'X')},
+      {"8-bit", with(34, 8)},
+      {"float format", with(20, 3)},
+      {"no channels", with(22, 0)},
+      {"no data chunk", with(36, 'x')},
+      {"header only", std::vector<std::uint8_t>(good.begin(), good.begin() + 12)},
+  };
+  for (const Case& c : cases) EXPECT_THROW(ParseWav(c.bytes), WavError) << c.what;
+  EXPECT_THROW(ReadWav("/nonexistent/file.wav"), WavError);
+}
+
+TEST(AudioResampleTest, DownmixAveragesAndLinearResamplingInterpolates) {
+  EXPECT_EQ(DownmixToMono(std::vector<float>{0.2f, 0.4f, -1.0f, 0.0f}, 2),
+            (std::vector<float>{0.3f, -0.5f}));
+
+  const std::vector<float> up = ResampleLinear(std::vector<float>{0.0f, 1.0f, 0.0f}, 8000, 16000);
+  EXPECT_EQ(up, (std::vector<float>{0.0f, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f}));
+  const std::vector<float> down =
+      ResampleLinear(std::vector<float>{0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 48000, 16000);
+  ASSERT_EQ(down.size(), 2u);
+  EXPECT_FLOAT_EQ(down[1], 0.3f);
+  const std::vector<float> same = {0.25f, -0.25f};
+  EXPECT_EQ(ResampleLinear(same, 16000, 16000), same);
+}
+
+class FileMicrophoneTest : public ::testing::Test {
+ protected:
+  // Half a second of a ramp at 16 kHz.
+  FileMicrophoneTest() : mic_("speech.wav", RampSamples(8000), 16000) {}
+
+  static std::vector<float> RampSamples(size_t n) {
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = Pcm(Ramp(i));
+    return out;
+  }
+
+  FileMicrophone mic_;
+};
+
+TEST_F(FileMicrophoneTest, ListsOneDeviceAndStartsOnlyThat) {
+  EXPECT_EQ(mic_.devices(), std::vector<std::string>{"file:speech.wav"});
+  EXPECT_EQ(mic_.Start("other", true, 1, 16000), nullptr);
+  EXPECT_NE(mic_.Start("", true, 1, 16000), nullptr);
+  mic_.SetAuthorized(false);
+  EXPECT_FALSE(mic_.HasUserAuthorizedPermission());
+  EXPECT_EQ(mic_.Start("file:speech.wav", true, 1, 16000), nullptr);
+  mic_.RequestUserPermission();
+  EXPECT_TRUE(mic_.HasUserAuthorizedPermission());
+}
+
+TEST_F(FileMicrophoneTest, DeliversByEngineTimeThenSilenceAndWraps) {
+  auto clip = mic_.Start("file:speech.wav", true, 1, 16000);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->samples(), 16000);
+  mic_.Poll(10.0f);  // the first step after Start only notes the time
+  EXPECT_EQ(mic_.GetPosition(""), 0);
+  mic_.Poll(10.25f);
+  EXPECT_EQ(mic_.GetPosition(""), 4000);
+  EXPECT_FLOAT_EQ(clip->data()[3999], Pcm(Ramp(3999)));
+  mic_.Poll(10.75f);  // the file ends at 0.5 s: silence follows
+  EXPECT_EQ(mic_.GetPosition(""), 12000);
+  EXPECT_FLOAT_EQ(clip->data()[7999], Pcm(Ramp(7999)));
+  EXPECT_EQ(clip->data()[8000], 0.0f);
+  mic_.Poll(11.125f);  // past one second the looping clip starts over
+  EXPECT_EQ(mic_.GetPosition(""), 2000);
+  EXPECT_TRUE(mic_.IsRecording(""));
+  mic_.End("");
+  EXPECT_FALSE(mic_.IsRecording(""));
+  mic_.Poll(12.0f);
+  EXPECT_EQ(mic_.GetPosition(""), 2000);
+}
+
+TEST_F(FileMicrophoneTest, WithoutLoopStopsAtTheClipEnd) {
+  mic_.Start("", false, 1, 16000);
+  mic_.Poll(0.0f);
+  mic_.Poll(1.5f);
+  EXPECT_FALSE(mic_.IsRecording(""));
+}
+
+TEST(MakeFileMicrophoneTest, MixesStereoDownAndResamplesToTheClipRate) {
+  testing_support::TempDir dir;
+  const auto path = dir.path() / "stereo.wav";
+  // 8 kHz stereo: left 1000, right 3000 → mono 2000.
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < 800; ++i) samples.insert(samples.end(), {1000, 3000});
+  testing_support::WriteFile(path, MakeWav(samples, 2, 8000));
+  auto mic = MakeFileMicrophone(path);
+  EXPECT_EQ(mic->devices(), std::vector<std::string>{"file:stereo.wav"});
+  auto clip = mic->Start("", true, 1, 16000);
+  mic->Poll(0.0f);
+  mic->Poll(0.2f);  // 0.1 s of file at 16 kHz plus 0.1 s of silence
+  EXPECT_EQ(mic->GetPosition(""), 3200);
+  EXPECT_FLOAT_EQ(clip->data()[1000], Pcm(2000));
+  EXPECT_EQ(clip->data()[1700], 0.0f);
+  EXPECT_THROW(MakeFileMicrophone(dir.path() / "missing.wav"), WavError);
+}
+
+}  // namespace
+}  // namespace vn::platform
