@@ -94,7 +94,8 @@ Category ReadCategory(const pugi::xml_node& element, bool ns) {
   return category;
 }
 
-// pugixml accepts several top-level elements and stray top-level text; a document has one root.
+// Parsed as a fragment, pugixml keeps whatever stands beside the root; a document has one root
+// element and no text outside it.
 void RequireSingleRoot(const pugi::xml_document& document) {
   int elements = 0;
   for (pugi::xml_node node : document.children()) {
@@ -102,6 +103,7 @@ void RequireSingleRoot(const pugi::xml_document& document) {
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
       throw NotesXmlError("not well-formed XML: text outside the root element");
   }
+  if (elements == 0) throw NotesXmlError("not well-formed XML: no root element");
   if (elements > 1) throw NotesXmlError("not well-formed XML: more than one root element");
 }
 
@@ -117,8 +119,8 @@ NotesData ReadNotesXml(std::string_view text) {
   pugi::xml_document document;
   // parse_default: escapes and character references, CDATA, and CR LF / lone CR read as LF;
   // whitespace-only text between tags is dropped. No DTD entity is ever expanded.
-  pugi::xml_parse_result parsed =
-      document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  pugi::xml_parse_result parsed = document.load_buffer(
+      text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
   if (!parsed)
     throw NotesXmlError(std::string("not well-formed XML at byte ") +
                         std::to_string(parsed.offset) + ": " + parsed.description());

@@ -1,0 +1,244 @@
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "NotesTestSupport.h"
+#include "core/Global.h"
+#include "core/Register.h"
+#include "core/lng.h"
+#include "notes/NotesXmlReader.h"
+#include "notes/NotesXmlWriter.h"
+#include "notes/Register.h"
+#include "notes/xmldata.h"
+#include "platform/engine/Engine.h"
+#include "platform/files/DataFolder.h"
+
+namespace vn::test {
+namespace {
+
+platform::BehaviourRegistry& Registry() {
+  static platform::BehaviourRegistry registry = [] {
+    platform::BehaviourRegistry r;
+    RegisterCoreBehaviours(r);
+    RegisterNotesBehaviours(r);
+    return r;
+  }();
+  return registry;
+}
+
+// The notes scene's two components on a scratch data folder, with preferences in memory.
+struct NotesScene {
+  explicit NotesScene(bool withDataFolder = true) {
+    if (withDataFolder) engine.services().Set(std::make_shared<platform::DataFolder>(dir.path()));
+    Global::Install(prefs);
+    root = engine.CreateRoot("xmldata");
+    table = &engine.AddBehaviour<lng>(*root, "lng");
+    xml = &engine.AddBehaviour<xmldata>(*root, "xmldata");
+    xml->prevStart();
+  }
+  ~NotesScene() { Global::Install(nullptr); }
+
+  // A second component, as after a relaunch, that loads the file.
+  NotesData Reload() {
+    auto& other = engine.AddBehaviour<xmldata>(*engine.CreateRoot("again"), "xmldata");
+    other.prevStart();
+    other.btnLoadXML();
+    return other.ndata;
+  }
+  std::filesystem::path file() const { return dir / "SaveData.xml"; }
+  const std::vector<std::string>& log() { return engine.log().all(); }
+  bool Logged(const std::string& start) {
+    for (const auto& line : log())
+      if (line.rfind(start, 0) == 0) return true;
+    return false;
+  }
+
+  TempDir dir;
+  platform::Engine engine{platform::EngineOptions{{}, &Registry()}};
+  std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
+  platform::GameObject* root = nullptr;
+  lng* table = nullptr;
+  xmldata* xml = nullptr;
+};
+
+TEST(xmldata, PrevStartPointsAtTheDataFolderAndClearsTheRecords) {
+  NotesScene s;
+  s.xml->ndata._Cat = CategoryList({{}});
+  s.xml->_FileName = "other";
+  s.xml->prevStart();
+  EXPECT_EQ(s.xml->_FileLocation, s.dir.path().string());
+  EXPECT_EQ(s.xml->_FileName, "SaveData");
+  EXPECT_EQ(s.xml->ndata._Cat, nullptr);
+}
+
+TEST(xmldata, FirstRunWritesTheDefaultFileByteForByte) {
+  NotesScene s;
+  s.prefs->ints["LANGUAGE"] = 2;
+  const std::pair<int, const char*> cells[] = {{12, "Poems"},    {13, "Jots"},     {14, "T1"},
+                                               {15, "a & b\nc"}, {16, "T2"},       {17, "<p>"},
+                                               {18, "T3"},       {19, "\"x\"\r\n"}};
+  for (auto [item, text] : cells) s.table->L.Set(2, 3, item, text);
+  s.xml->onStart();
+
+  const std::string golden =
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><NotesData "
+      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><_Cat>"
+      "<Category><menu>0</menu><color>3</color><name>Poems</name><_Note>"
+      "<Notes><menu>0</menu><color>2</color><shorttext>T1</shorttext>"
+      "<fulltext>a &amp; b\nc</fulltext></Notes>"
+      "<Notes><menu>0</menu><color>3</color><shorttext>T2</shorttext>"
+      "<fulltext>&lt;p&gt;</fulltext></Notes></_Note></Category>"
+      "<Category><menu>0</menu><color>4</color><name>Jots</name><_Note>"
+      "<Notes><menu>0</menu><color>4</color><shorttext>T3</shorttext>"
+      "<fulltext>\"x\"\r\n</fulltext></Notes></_Note></Category></_Cat></NotesData>";
+  EXPECT_EQ(Bytes(s.file()), golden);
+  EXPECT_EQ(s.xml->_data, golden);
+  EXPECT_EQ(s.xml->L, s.table);
+  EXPECT_EQ(s.log().back(), "file saved");
+}
+
+TEST(xmldata, DefaultContentIsRussianForLanguageOneAndEnglishOtherwise) {
+  for (int language : {1, 2, 3, 43}) {
+    NotesScene s;
+    FillLanguageTable(s.table->L);
+    s.prefs->ints["LANGUAGE"] = language;
+    s.xml->onStart();
+    const int r = language == 1 ? 1 : 2;
+    auto w = [&](int item) { return s.table->L.w(r, 3, item); };
+    NotesData expected{CategoryList({
+        {0, 3, w(12), NoteList({{0, 2, w(14), w(15)}, {0, 3, w(16), w(17)}})},
+        {0, 4, w(13), NoteList({{0, 4, w(18), w(19)}})},
+    })};
+    EXPECT_EQ(ReadNotesXml(Bytes(s.file())), expected) << "language " << language;
+    EXPECT_EQ((*expected._Cat)[0].name, language == 1 ? "Любимые стихи" : "Favorite poems");
+  }
+}
+
+TEST(xmldata, SavesIdenticallyAndLoadsWhatWasSaved) {
+  NotesScene s;
+  s.xml->ndata = MixedRecords();
+  s.xml->SaveXML();
+  const std::string first = Bytes(s.file());
+  s.xml->SaveXML();
+  EXPECT_EQ(Bytes(s.file()), first);
+  EXPECT_EQ(first, WriteNotesXml(MixedRecords()));
+
+  EXPECT_EQ(s.Reload(), MixedRecords());
+  EXPECT_EQ(s.dir.Names(), std::set<std::string>{"SaveData.xml"});
+}
+
+TEST(xmldata, LoadKeepsTheFileTextWithoutByteOrderMark) {
+  NotesScene s;
+  Put(s.file(), "\xEF\xBB\xBF<NotesData><_Cat /></NotesData>");
+  EXPECT_EQ(s.xml->LoadXML(), "<NotesData><_Cat /></NotesData>");
+  EXPECT_EQ(s.xml->_data, "<NotesData><_Cat /></NotesData>");
+}
+
+TEST(xmldata, CopiesOfTheRecordsShareTheCategoryArray) {
+  NotesScene s;
+  s.xml->ndata._Cat = CategoryList({});
+  NotesData controller = s.xml->ndata;
+  controller._Cat->push_back({0, 1, "new", nullptr});
+  s.xml->SaveXML();
+  EXPECT_EQ(s.Reload(), NotesData{CategoryList({{0, 1, "new", nullptr}})});
+}
+
+TEST(xmldata, EmptyFileLoadsNothing) {
+  for (std::string bytes : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    NotesScene s;
+    Put(s.file(), bytes);
+    s.xml->btnLoadXML();
+    EXPECT_EQ(s.xml->ndata._Cat, nullptr);
+    EXPECT_EQ(s.log().back(), "can't deserialize");
+    EXPECT_EQ(Bytes(s.file()), bytes);
+    EXPECT_EQ(s.dir.Names(), std::set<std::string>{"SaveData.xml"});
+  }
+}
+
+TEST(xmldata, UnloadableFileIsKeptAndCopiedAsideAndTheAppStartsEmpty) {
+  const std::regex aside(R"(SaveData\.xml\.unreadable-\d{8}T\d{6}Z)");
+  for (std::string bytes : {std::string("<NotesData><_Cat>"), std::string("<Other />"),
+                            std::string("<NotesData><_Cat><Category><menu>x</menu>"
+                                        "</Category></_Cat></NotesData>")}) {
+    NotesScene s;
+    Put(s.file(), bytes);
+    s.xml->btnLoadXML();
+    ASSERT_NE(s.xml->ndata._Cat, nullptr) << bytes;
+    EXPECT_TRUE(s.xml->ndata._Cat->empty());
+    EXPECT_EQ(Bytes(s.file()), bytes);
+    auto names = s.dir.Names();
+    ASSERT_EQ(names.size(), 2u);
+    const std::string copy = *names.begin() == "SaveData.xml" ? *names.rbegin() : *names.begin();
+    EXPECT_TRUE(std::regex_match(copy, aside)) << copy;
+    EXPECT_EQ(Bytes(s.dir / copy), bytes);
+    EXPECT_TRUE(s.Logged("can't load SaveData.xml: ")) << s.log().back();
+    EXPECT_NE(s.log().back().find("kept a copy as " + copy), std::string::npos);
+
+    // A second failed load keeps a second copy; a later save leaves the copies alone.
+    s.xml->btnLoadXML();
+    EXPECT_EQ(s.dir.Names().size(), 3u);
+    s.xml->ndata._Cat->push_back({0, 1, "after", nullptr});
+    s.xml->SaveXML();
+    EXPECT_EQ(Bytes(s.dir / copy), bytes);
+    EXPECT_EQ(s.Reload(), s.xml->ndata);
+  }
+}
+
+TEST(xmldata, MissingOrUnreadableFileStartsEmptyWithoutCrashing) {
+  NotesScene missing;
+  missing.xml->btnLoadXML();
+  ASSERT_NE(missing.xml->ndata._Cat, nullptr);
+  EXPECT_TRUE(missing.xml->ndata._Cat->empty());
+  EXPECT_TRUE(missing.Logged("can't load SaveData.xml: the file is missing"));
+  EXPECT_TRUE(missing.dir.Names().empty());
+
+  NotesScene folder;
+  std::filesystem::create_directory(folder.file());
+  folder.xml->btnLoadXML();
+  ASSERT_NE(folder.xml->ndata._Cat, nullptr);
+  EXPECT_TRUE(folder.xml->ndata._Cat->empty());
+  EXPECT_NE(folder.log().back().find("could not keep a copy"), std::string::npos);
+}
+
+TEST(xmldata, FailedSaveIsLoggedAsSuch) {
+  NotesScene s;
+  std::filesystem::create_directory(s.file());
+  s.xml->ndata._Cat = CategoryList({});
+  s.xml->SaveXML();
+  EXPECT_TRUE(s.Logged("can't save SaveData.xml: ")) << s.log().back();
+  EXPECT_FALSE(s.Logged("file saved"));
+  EXPECT_TRUE(std::filesystem::is_directory(s.file()));
+}
+
+TEST(xmldata, WithoutDataFolderNothingIsWrittenAnywhere) {
+  NotesScene s(false);
+  EXPECT_EQ(s.xml->_FileLocation, "");
+  s.xml->ndata._Cat = CategoryList({});
+  s.xml->SaveXML();
+  EXPECT_TRUE(s.Logged("can't save SaveData.xml: there is no data folder"));
+  s.xml->btnLoadXML();
+  ASSERT_NE(s.xml->ndata._Cat, nullptr);
+  EXPECT_FALSE(std::filesystem::exists("/SaveData.xml"));
+  EXPECT_FALSE(std::filesystem::exists("SaveData.xml"));
+}
+
+TEST(xmldata, ByteArrayConversionsKeepEveryByte) {
+  NotesScene s;
+  const std::string text = "\xEF\xBB\xBF<a>é</a>";
+  auto bytes = s.xml->StringToUTF8ByteArray(text);
+  EXPECT_EQ(bytes.size(), text.size());
+  EXPECT_EQ(bytes[0], 0xEF);
+  EXPECT_EQ(s.xml->UTF8ByteArrayToString(bytes), text);
+}
+
+TEST(xmldata, IsRegisteredForScenes) {
+  const auto* type = Registry().Find("xmldata");
+  ASSERT_NE(type, nullptr);
+  EXPECT_NE(dynamic_cast<xmldata*>(Registry().Create("xmldata").get()), nullptr);
+  EXPECT_TRUE(type->objectFields.count("L"));
+  EXPECT_TRUE(type->actions.count("btnLoadXML"));
+}
+
+}  // namespace
+}  // namespace vn::test

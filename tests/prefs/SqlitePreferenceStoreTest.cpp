@@ -1,0 +1,121 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "notes/NotesTestSupport.h"
+#include "platform/prefs/SqlitePreferenceStore.h"
+
+namespace vn::test {
+namespace {
+
+using platform::SqlitePreferenceStore;
+
+TEST(SqlitePreferenceStore, FreshStoreReadsDefaults) {
+  TempDir dir;
+  SqlitePreferenceStore store(dir / SqlitePreferenceStore::kFileName);
+  EXPECT_EQ(store.GetInt("LANGUAGE", 0), 0);
+  EXPECT_EQ(store.GetInt("LANGUAGE", -3), -3);
+  EXPECT_EQ(store.GetString("AdsLastShowTime", ""), "");
+  EXPECT_EQ(store.GetString("AdsLastShowTime", "d"), "d");
+  EXPECT_FALSE(store.Has("LANGUAGE"));
+}
+
+TEST(SqlitePreferenceStore, StoresValuesOfEitherKind) {
+  TempDir dir;
+  SqlitePreferenceStore store(dir / "p.sqlite3");
+  const std::string oddKey = "k'); DROP TABLE prefs; --";
+  const std::string oddText = std::string("a\0b 'é' \"世\"", 14);
+  EXPECT_TRUE(store.SetInt("n", -2147483648));
+  EXPECT_TRUE(store.SetInt(oddKey, 2147483647));
+  EXPECT_TRUE(store.SetString("t", oddText));
+  EXPECT_TRUE(store.SetString("empty", ""));
+  EXPECT_EQ(store.GetInt("n", 0), -2147483648);
+  EXPECT_EQ(store.GetInt(oddKey, 0), 2147483647);
+  EXPECT_EQ(store.GetString("t", ""), oddText);
+  EXPECT_TRUE(store.Has("empty"));
+  EXPECT_EQ(store.GetString("empty", "d"), "");
+
+  // A key holds one value of one kind; the other kind reads as its default.
+  EXPECT_EQ(store.GetInt("t", 5), 5);
+  EXPECT_EQ(store.GetString("n", "d"), "d");
+  EXPECT_TRUE(store.SetString("n", "now text"));
+  EXPECT_EQ(store.GetInt("n", 5), 5);
+  EXPECT_EQ(store.GetString("n", ""), "now text");
+  EXPECT_TRUE(store.SetInt("n", 3));
+  EXPECT_EQ(store.GetInt("n", 0), 3);
+}
+
+TEST(SqlitePreferenceStore, WritesAreSeenAtOnceAndAfterReopening) {
+  TempDir dir;
+  const auto file = dir / "p.sqlite3";
+  {
+    SqlitePreferenceStore writer(file);
+    SqlitePreferenceStore reader(file);
+    writer.SetInt("LANGUAGE", 7);
+    EXPECT_EQ(reader.GetInt("LANGUAGE", 0), 7);
+    writer.SetInt("LANGUAGE", 8);
+    EXPECT_EQ(reader.GetInt("LANGUAGE", 0), 8);
+    reader.SetString("AdsLastShowTime", "2026-12-22 21:30:00");
+  }
+  SqlitePreferenceStore reopened(file);
+  EXPECT_EQ(reopened.GetInt("LANGUAGE", 0), 8);
+  EXPECT_EQ(reopened.GetString("AdsLastShowTime", ""), "2026-12-22 21:30:00");
+}
+
+TEST(SqlitePreferenceStore, UnusableFileThrows) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_THROW(SqlitePreferenceStore(dir / "folder"), std::runtime_error);
+  Put(dir / "junk", std::string(4096, 'j'));
+  EXPECT_THROW(SqlitePreferenceStore(dir / "junk"), std::runtime_error);
+}
+
+// A child counts up, reporting each value once its set has returned; however it is killed, the
+// reopened store holds at least the last reported value.
+TEST(SqlitePreferenceStore, SetSurvivesSigkillRightAfterIt) {
+  TempDir dir;
+  const auto file = dir / "p.sqlite3";
+  std::mt19937 random(7);
+  for (int round = 0; round < 6; ++round) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      SqlitePreferenceStore store(file);
+      for (int value = store.GetInt("total_request", 0) + 1;; ++value) {
+        if (!store.SetInt("total_request", value)) ::_exit(2);
+        if (::write(fds[1], &value, sizeof value) != sizeof value) ::_exit(3);
+      }
+    }
+    ::close(fds[1]);
+    int reported = 0;
+    int value = 0;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(5 + static_cast<int>(random() % 40));
+    while (std::chrono::steady_clock::now() < until &&
+           ::read(fds[0], &value, sizeof value) == sizeof value)
+      reported = value;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    while (::read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+
+    SqlitePreferenceStore reopened(file);
+    int stored = reopened.GetInt("total_request", 0);
+    EXPECT_GE(stored, reported) << "round " << round;
+    EXPECT_LE(stored, reported + 1) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace vn::test
