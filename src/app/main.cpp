@@ -1,3 +1,106 @@
-int main() {
-  return 0;
+#include <fstream>
+#include <iostream>
+
+#include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
+
+#include "app/App.h"
+#include "app/NotesShowCommand.h"
+#include "app/RecognizeCommand.h"
+#include "app/SpeechSettings.h"
+
+#ifdef VN_WITH_PLAYER
+#include "player/Window.h"
+#endif
+
+namespace {
+
+int RunScript(vn::App& app, const std::string& path, std::ostream& out) {
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (path != "-") {
+    file.open(path);
+    if (!file) {
+      std::cerr << "voicenotes: cannot open script " << path << '\n';
+      return 2;
+    }
+    in = &file;
+  }
+  return app.MakeRunner(out)->Run(*in, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"voicenotes: voice notes in named, coloured categories"};
+  cli.set_version_flag("--version", std::string("voicenotes ") + VN_VERSION);
+
+  vn::AppOptions options;
+  std::string dataDir, scene = "start", script, screenshot;
+  bool headless = false;
+  cli.add_option("--data-dir", dataDir, "data folder (default $XDG_DATA_HOME/voicenotes)");
+  cli.add_option("--scene", scene, "scene to open")->capture_default_str();
+  cli.add_option("--pref", options.prefs, "KEY=VALUE preference set before the first scene starts")
+      ->take_all()
+      ->allow_extra_args(false);
+  cli.add_flag("--headless", headless, "run without a window (needs --script)");
+  cli.add_option("--script", script, "script of commands to run (- reads standard input)");
+  cli.add_option("--screenshot", screenshot, "save the window as PNG after the script");
+
+  auto* notes = cli.add_subcommand("notes", "work with a notes file");
+  auto* show = notes->add_subcommand("show", "print the records of a notes file as JSON");
+  std::string notesFile;
+  show->add_option("--file", notesFile, "notes file (default: the data folder's SaveData.xml)");
+  notes->require_subcommand(1);
+
+  auto* recognize = cli.add_subcommand("recognize", "send a WAV file to the speech service");
+  std::string wav, language;
+  recognize->add_option("FILE.wav", wav, "16-bit PCM WAV file")->required();
+  recognize->add_option("--language", language, "recognition language code (e.g. en-GB)");
+
+  CLI11_PARSE(cli, argc, argv);
+  spdlog::set_level(spdlog::level::warn);
+
+  try {
+    if (!dataDir.empty()) options.dataDir = dataDir;
+    if (show->parsed()) {
+      const auto file =
+          notesFile.empty()
+              ? (options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir) / "SaveData.xml"
+              : std::filesystem::path(notesFile);
+      return vn::RunNotesShow(file, std::cout, std::cerr);
+    }
+
+    if (recognize->parsed()) {
+      const auto assets = vn::DefaultAssetsDir();
+      const auto settings = vn::LoadSpeechSettings(assets / "config" / "voicenotes.toml");
+      return vn::RunRecognizeCommand(wav, language, settings, std::cout, std::cerr);
+    }
+
+    vn::App app(options);
+    if (headless) {
+      if (script.empty()) {
+        std::cerr << "voicenotes: --headless needs --script FILE\n";
+        return 2;
+      }
+      app.Start(scene);
+      return RunScript(app, script, std::cout);
+    }
+#ifdef VN_WITH_PLAYER
+    app.Start(scene);
+    vn::player::WindowOptions window;
+    window.assetsDir = app.options().assetsDir;
+    if (!script.empty()) window.script = script;
+    if (!screenshot.empty()) window.screenshot = screenshot;
+    return vn::player::RunWindow(argc, argv, app.engine(), window, [&](std::istream& in) {
+      return app.MakeRunner(std::cout)->Run(in, std::cerr);
+    });
+#else
+    std::cerr << "voicenotes: built without the window; use --headless --script FILE\n";
+    return 2;
+#endif
+  } catch (const std::exception& e) {
+    std::cerr << "voicenotes: " << e.what() << '\n';
+    return 2;
+  }
 }

@@ -272,7 +272,7 @@ TEST(SceneDumpTest, ShowsNamesFlagsChildrenAndComponentState) {
   const json dump = platform::DumpObject(*f.engine.FindPath("Canvas/List/A"));
   EXPECT_EQ(dump["name"], "A");
   EXPECT_EQ(dump["active"], true);
-  EXPECT_EQ(dump["rect"]["anchorMin"], json::parse("[0.0, 0.800000011920929]"));
+  EXPECT_EQ(dump["rect"]["anchorMin"], json::parse("[0.0, 0.8]"));
   EXPECT_EQ(dump["children"][0]["name"], "0000Name");
   EXPECT_EQ(dump["children"][0]["text"]["text"], "a");
   EXPECT_EQ(dump["children"][0]["button"]["interactable"], true);

@@ -5,7 +5,8 @@
 namespace vn::platform {
 
 void Image::DumpState(nlohmann::json& out) const {
-  out["color"] = {color.r, color.g, color.b, color.a};
+  out["color"] = {ShortFloat(color.r), ShortFloat(color.g), ShortFloat(color.b),
+                  ShortFloat(color.a)};
   if (!sprite.empty()) out["sprite"] = sprite;
 }
 

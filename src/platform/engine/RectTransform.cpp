@@ -23,11 +23,11 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
 }
 
 void RectTransform::DumpState(nlohmann::json& out) const {
-  out["anchorMin"] = {anchorMin.x, anchorMin.y};
-  out["anchorMax"] = {anchorMax.x, anchorMax.y};
+  out["anchorMin"] = {ShortFloat(anchorMin.x), ShortFloat(anchorMin.y)};
+  out["anchorMax"] = {ShortFloat(anchorMax.x), ShortFloat(anchorMax.y)};
   if (offsetMin != Vector2{} || offsetMax != Vector2{}) {
-    out["offsetMin"] = {offsetMin.x, offsetMin.y};
-    out["offsetMax"] = {offsetMax.x, offsetMax.y};
+    out["offsetMin"] = {ShortFloat(offsetMin.x), ShortFloat(offsetMin.y)};
+    out["offsetMax"] = {ShortFloat(offsetMax.x), ShortFloat(offsetMax.y)};
   }
 }
 

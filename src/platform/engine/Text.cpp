@@ -6,7 +6,7 @@ namespace vn::platform {
 
 void Text::DumpState(nlohmann::json& out) const {
   out["text"] = text;
-  out["fontSize"] = fontSize;
+  out["fontSize"] = ShortFloat(fontSize);
 }
 
 }  // namespace vn::platform

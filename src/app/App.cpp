@@ -1,0 +1,149 @@
+#include "app/App.h"
+
+#include <unistd.h>
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "app/SpeechSettings.h"
+#include "core/Global.h"
+#include "core/Register.h"
+#include "notes/Register.h"
+#include "platform/audio/FileMicrophone.h"
+#include "platform/audio/Microphone.h"
+#include "platform/audio/NoMicrophone.h"
+#include "platform/files/DataFolder.h"
+#include "platform/net/HttpClient.h"
+#include "platform/prefs/SqlitePreferenceStore.h"
+#include "screen/Register.h"
+#include "speech/Register.h"
+
+namespace vn {
+
+void RegisterAllBehaviours(platform::BehaviourRegistry& registry) {
+  RegisterCoreBehaviours(registry);
+  RegisterNotesBehaviours(registry);
+  RegisterScreenBehaviours(registry);
+  RegisterSpeechBehaviours(registry);
+}
+
+namespace {
+
+std::filesystem::path FromEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+std::filesystem::path ExecutableDir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+int ParseInt(const std::string& text, const std::string& key) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty())
+    throw std::invalid_argument("preference " + key + " needs an integer, got \"" + text + "\"");
+  return value;
+}
+
+}  // namespace
+
+std::filesystem::path DefaultDataDir() {
+  if (auto xdg = FromEnv("XDG_DATA_HOME"); !xdg.empty()) return xdg / "voicenotes";
+  if (auto home = FromEnv("HOME"); !home.empty()) return home / ".local/share/voicenotes";
+  return std::filesystem::current_path() / "voicenotes-data";
+}
+
+std::filesystem::path DefaultAssetsDir() {
+  if (auto env = FromEnv("VOICENOTES_ASSETS"); !env.empty()) return env;
+  const auto exeDir = ExecutableDir();
+  for (const auto& candidate : {exeDir / "../share/voicenotes/assets", exeDir / "assets"}) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(candidate / "scenes", ec)) return candidate;
+  }
+  return std::filesystem::path(VN_SOURCE_DIR) / "assets";
+}
+
+void ApplyPreference(const std::string& assignment) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0)
+    throw std::invalid_argument("--pref needs KEY=VALUE, got \"" + assignment + "\"");
+  const std::string key = assignment.substr(0, eq);
+  const std::string value = assignment.substr(eq + 1);
+  if (key == "LANGUAGE")
+    Global::LANGUAGE(ParseInt(value, key));
+  else if (key == "LANGUAGE_TRUE")
+    Global::LANGUAGE_TRUE(ParseInt(value, key));
+  else if (key == "FIRST_RUN")
+    Global::FIRST_RUN(ParseInt(value, key));
+  else if (key == "snd")
+    Global::snd(ParseInt(value, key));
+  else if (key == "total_request")
+    Global::total_request(ParseInt(value, key));
+  else if (key == "AdsLastShowTime")
+    Global::AdsLastShowTime(value);
+  else
+    throw std::invalid_argument("unknown preference \"" + key + "\"");
+}
+
+App::App(const AppOptions& options) : options_(options) {
+  if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
+  if (options_.assetsDir.empty()) options_.assetsDir = DefaultAssetsDir();
+  RegisterAllBehaviours(platform::BehaviourRegistry::Default());
+
+  auto folder = std::make_shared<platform::DataFolder>(options_.dataDir);
+  Global::Install(
+      std::make_shared<platform::SqlitePreferenceStore>(folder->path() / "prefs.sqlite3"));
+  for (const auto& assignment : options_.prefs) ApplyPreference(assignment);
+
+  engine_ = std::make_unique<platform::Engine>(platform::EngineOptions{
+      options_.assetsDir / "scenes", &platform::BehaviourRegistry::Default()});
+  engine_->services().Set(folder);
+  auto speech = std::make_shared<SpeechSettings>(
+      LoadSpeechSettings(options_.assetsDir / "config" / "voicenotes.toml"));
+  engine_->services().Set(speech);
+  platform::InstallHttpClient(*engine_, std::make_shared<platform::HttpClient>());
+  UseMicrophone(std::make_shared<platform::NoMicrophone>());
+}
+
+App::~App() {
+  engine_.reset();
+  Global::Install(nullptr);
+}
+
+void App::UseMicrophone(std::shared_ptr<platform::Microphone> microphone) {
+  if (microphonePoller_) engine_->RemovePoller(microphonePoller_);
+  microphonePoller_ = platform::InstallMicrophone(*engine_, std::move(microphone));
+}
+
+void App::Start(const std::string& scene) {
+  engine_->scenes().LoadScene(scene);
+  engine_->RunFrame(ScriptRunner::kFrame);
+}
+
+std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
+  auto runner = std::make_unique<ScriptRunner>(*engine_, out);
+  runner->SetPrefsSource([this] { return Prefs(); });
+  runner->AddCommand("mic", [this](std::string_view args) {
+    const std::filesystem::path wav{std::string(args)};
+    std::error_code ec;
+    if (args.empty() || !std::filesystem::is_regular_file(wav, ec))
+      throw ScriptError("mic needs a WAV file, got \"" + std::string(args) + "\"");
+    UseMicrophone(platform::MakeFileMicrophone(wav));
+  });
+  return runner;
+}
+
+nlohmann::json App::Prefs() const {
+  return {
+      {"LANGUAGE", Global::LANGUAGE()},           {"LANGUAGE_TRUE", Global::LANGUAGE_TRUE()},
+      {"FIRST_RUN", Global::FIRST_RUN()},         {"snd", Global::snd()},
+      {"total_request", Global::total_request()}, {"AdsLastShowTime", Global::AdsLastShowTime()}};
+}
+
+}  // namespace vn

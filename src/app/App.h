@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/ScriptRunner.h"
+#include "platform/audio/Microphone.h"
+#include "platform/engine/Engine.h"
+
+namespace vn {
+
+// Registers every behaviour the scene files may name.
+void RegisterAllBehaviours(platform::BehaviourRegistry& registry);
+
+// $XDG_DATA_HOME/voicenotes, else ~/.local/share/voicenotes.
+std::filesystem::path DefaultDataDir();
+// $VOICENOTES_ASSETS, else the assets folder installed beside the program, else the source tree's.
+std::filesystem::path DefaultAssetsDir();
+
+struct AppOptions {
+  std::filesystem::path dataDir;
+  std::filesystem::path assetsDir;
+  std::vector<std::string> prefs;  // KEY=VALUE, written before the first scene starts
+};
+
+// One running app: the engine with its services (data folder, preferences, speech settings,
+// network, microphone) and the registered behaviours. The window and the script runner both
+// drive it; tests build it on a scratch data folder.
+class App {
+ public:
+  explicit App(const AppOptions& options);
+  ~App();
+
+  platform::Engine& engine() { return *engine_; }
+  const AppOptions& options() const { return options_; }
+
+  // Loads a scene and runs its first frame, so its start-up has happened.
+  void Start(const std::string& scene);
+  std::unique_ptr<ScriptRunner> MakeRunner(std::ostream& out);
+  // Replaces the microphone (the window's, or a WAV file's for scripted runs).
+  void UseMicrophone(std::shared_ptr<platform::Microphone> microphone);
+  // Every preference key with the value it reads as now.
+  nlohmann::json Prefs() const;
+
+ private:
+  AppOptions options_;
+  std::unique_ptr<platform::Engine> engine_;
+  int microphonePoller_ = 0;
+};
+
+// Writes one KEY=VALUE preference; throws std::invalid_argument for an unknown key or bad value.
+void ApplyPreference(const std::string& assignment);
+
+}  // namespace vn
