@@ -126,7 +126,10 @@ void ScriptRunner::AddCommand(const std::string& name, Command command) {
 }
 
 void ScriptRunner::Frames(int count) {
-  for (int i = 0; i < count; ++i) engine_.RunFrame(kFrame);
+  for (int i = 0; i < count; ++i) {
+    engine_.RunFrame(kFrame);
+    if (frameHook_) frameHook_();
+  }
 }
 
 void ScriptRunner::RunLine(std::string_view line) {

@@ -31,6 +31,8 @@ class ScriptRunner {
 
   void AddCommand(const std::string& name, Command command);
   void SetPrefsSource(std::function<nlohmann::json()> prefs) { prefs_ = std::move(prefs); }
+  // Runs after every frame the script steps (the window redraws there).
+  void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
 
   // Returns 0 when every line ran, 2 after a bad line (with the message on `err`).
   int Run(std::istream& script, std::ostream& err);
@@ -42,6 +44,7 @@ class ScriptRunner {
   std::ostream& out_;
   std::map<std::string, Command, std::less<>> commands_;
   std::function<nlohmann::json()> prefs_;
+  std::function<void()> frameHook_;
 };
 
 struct ScriptError : std::runtime_error {

@@ -1,0 +1,107 @@
+#include "player/ScenePainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "platform/engine/Image.h"
+#include "platform/engine/Text.h"
+
+namespace vn::player {
+
+QColor ToQColor(const platform::Color& color) {
+  return QColor::fromRgbF(std::clamp(color.r, 0.0f, 1.0f), std::clamp(color.g, 0.0f, 1.0f),
+                          std::clamp(color.b, 0.0f, 1.0f), std::clamp(color.a, 0.0f, 1.0f));
+}
+
+QFont LabelFont(float fontSize, bool bold, float scale) {
+  QFont font;
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize * scale))));
+  font.setBold(bold);
+  return font;
+}
+
+Qt::Alignment LabelAlignment(const platform::Text& text) {
+  Qt::Alignment align;
+  switch (text.horizontal) {
+    case platform::HorizontalAlign::Left:
+      align |= Qt::AlignLeft;
+      break;
+    case platform::HorizontalAlign::Center:
+      align |= Qt::AlignHCenter;
+      break;
+    case platform::HorizontalAlign::Right:
+      align |= Qt::AlignRight;
+      break;
+  }
+  switch (text.vertical) {
+    case platform::VerticalAlign::Top:
+      align |= Qt::AlignTop;
+      break;
+    case platform::VerticalAlign::Middle:
+      align |= Qt::AlignVCenter;
+      break;
+    case platform::VerticalAlign::Bottom:
+      align |= Qt::AlignBottom;
+      break;
+  }
+  return align;
+}
+
+void ScenePainter::Paint(QPainter& painter, const CanvasLayout& layout,
+                         const std::function<bool(const platform::GameObject*)>& skipLabel) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  for (const PlacedObject& p : layout.placed()) {
+    if (p.rect.isEmpty()) continue;
+    if (auto* image = p.object->GetComponent<platform::Image>())
+      PaintImage(painter, *image, p.rect, layout.scale());
+    if (auto* text = p.object->GetComponent<platform::Text>(); text && !skipLabel(p.object))
+      PaintLabel(painter, *text, p.rect, layout.scale());
+  }
+}
+
+void ScenePainter::PaintImage(QPainter& painter, const platform::Image& image, const QRectF& rect,
+                              float scale) {
+  if (!image.sprite.empty()) {
+    const QImage& sprite = sprites_.Get(image.sprite, image.color);
+    if (sprite.isNull()) return;
+    // Icons keep their shape whatever the window's proportions: fitted and centred.
+    QSizeF size = QSizeF(sprite.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(), size);
+    target.moveCenter(rect.center());
+    painter.drawImage(target, sprite);
+    return;
+  }
+  if (image.color.a <= 0.0f) return;
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ToQColor(image.color));
+  const qreal radius =
+      std::min<qreal>(image.cornerRadius * scale, std::min(rect.width(), rect.height()) / 2.0);
+  if (radius > 0.0)
+    painter.drawRoundedRect(rect, radius, radius);
+  else
+    painter.drawRect(rect);
+}
+
+void ScenePainter::PaintLabel(QPainter& painter, const platform::Text& text, const QRectF& rect,
+                              float scale) {
+  if (text.text.empty() || text.color.a <= 0.0f) return;
+  const QFont font = LabelFont(text.fontSize, text.bold, scale);
+  painter.setFont(font);
+  painter.setPen(ToQColor(text.color));
+  QString s = QString::fromStdString(text.text);
+  int flags = static_cast<int>(LabelAlignment(text));
+  if (text.wrap) {
+    flags |= Qt::TextWordWrap;
+  } else {
+    // One line that does not fit ends in an ellipsis rather than being cut mid-letter.
+    s = QFontMetricsF(font).elidedText(s, Qt::ElideRight, rect.width());
+  }
+  painter.drawText(rect, flags, s);
+}
+
+}  // namespace vn::player

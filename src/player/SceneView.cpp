@@ -1,0 +1,155 @@
+#include "player/SceneView.h"
+
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/engine/Engine.h"
+
+namespace vn::player {
+
+namespace {
+
+constexpr int kFrameMs = 16;
+constexpr float kMaxFrame = 0.1f;
+
+}  // namespace
+
+SceneView::SceneView(platform::Engine& engine, const std::filesystem::path& assetsDir,
+                     QWidget* parent)
+    : QWidget(parent),
+      engine_(engine),
+      sprites_(assetsDir / "sprites"),
+      painter_(sprites_),
+      controls_(std::make_unique<NativeControls>(*this, engine, this)) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  clock_.setTimerType(Qt::PreciseTimer);
+  clock_.setInterval(kFrameMs);
+  connect(&clock_, &QTimer::timeout, this, [this] {
+    const float dt =
+        std::clamp(static_cast<float>(elapsed_.restart()) / 1000.0f, 0.001f, kMaxFrame);
+    try {
+      Step(dt);
+    } catch (const std::exception& e) {
+      StopClock();
+      spdlog::error("frame {} failed: {}", engine_.time().frameCount, e.what());
+      QCoreApplication::exit(2);
+    }
+  });
+  Refresh();
+}
+
+SceneView::~SceneView() {
+  ReleaseEscape();
+  // The native widgets go before the engine's objects they point at can.
+  controls_.reset();
+}
+
+void SceneView::StartClock() {
+  elapsed_.start();
+  clock_.start();
+}
+
+void SceneView::StopClock() {
+  clock_.stop();
+}
+
+void SceneView::Step(float dt) {
+  engine_.RunFrame(dt);
+  Refresh();
+}
+
+void SceneView::Refresh() {
+  engine_.screen().width = width();
+  engine_.screen().height = height();
+  layout_.Update(engine_, size());
+  if (pressed_ && !layout_.RectOf(pressed_)) pressed_ = nullptr;
+  controls_->Sync(layout_);
+  // A press and release between two frames still gives the engine one frame with the key down.
+  if (escapeReleaseDue_ && engine_.time().frameCount != escapePressFrame_) {
+    escapeReleaseDue_ = false;
+    engine_.input().SetHeld(platform::KeyCode::Escape, false);
+  }
+  update();
+}
+
+void SceneView::paintEvent(QPaintEvent*) {
+  // Laid out afresh: a frame may have run since the last Refresh.
+  layout_.Update(engine_, size());
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  painter_.Paint(painter, layout_,
+                 [this](const platform::GameObject* label) { return controls_->Hosts(label); });
+}
+
+void SceneView::resizeEvent(QResizeEvent*) {
+  Refresh();
+}
+
+void SceneView::mousePressEvent(QMouseEvent* event) {
+  // A press on the scene itself takes the keyboard from a text field, as a tap outside it does.
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = layout_.ButtonAt(event->position());
+}
+
+void SceneView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  platform::GameObject* pressed = std::exchange(pressed_, nullptr);
+  if (pressed && layout_.ButtonAt(event->position()) == pressed) engine_.QueueTap(pressed);
+}
+
+void SceneView::keyPressEvent(QKeyEvent* event) {
+  if (!HandleKey(*event)) QWidget::keyPressEvent(event);
+}
+
+void SceneView::keyReleaseEvent(QKeyEvent* event) {
+  if (!HandleKey(*event)) QWidget::keyReleaseEvent(event);
+}
+
+bool SceneView::eventFilter(QObject* watched, QEvent* event) {
+  // Escape means Back even while a text field has the keyboard.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+    if (HandleKey(static_cast<const QKeyEvent&>(*event))) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+void SceneView::changeEvent(QEvent* event) {
+  // A key released while another window has the keyboard never reaches us.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) ReleaseEscape();
+  QWidget::changeEvent(event);
+}
+
+bool SceneView::HandleKey(const QKeyEvent& event) {
+  if (event.key() != Qt::Key_Escape) return false;
+  if (event.isAutoRepeat()) return true;
+  if (event.type() == QEvent::KeyPress) {
+    if (!escapeHeld_) {
+      escapeHeld_ = true;
+      escapeReleaseDue_ = false;
+      escapePressFrame_ = engine_.time().frameCount;
+      engine_.input().SetHeld(platform::KeyCode::Escape, true);
+    }
+  } else if (escapeHeld_) {
+    escapeHeld_ = false;
+    if (engine_.time().frameCount == escapePressFrame_)
+      escapeReleaseDue_ = true;
+    else
+      engine_.input().SetHeld(platform::KeyCode::Escape, false);
+  }
+  return true;
+}
+
+void SceneView::ReleaseEscape() {
+  if (!escapeHeld_ && !escapeReleaseDue_) return;
+  escapeHeld_ = false;
+  escapeReleaseDue_ = false;
+  engine_.input().SetHeld(platform::KeyCode::Escape, false);
+}
+
+}  // namespace vn::player

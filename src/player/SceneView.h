@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include "player/CanvasLayout.h"
+#include "player/NativeControls.h"
+#include "player/ScenePainter.h"
+#include "player/SpriteCache.h"
+
+namespace vn::platform {
+class Engine;
+class GameObject;
+}  // namespace vn::platform
+
+namespace vn::player {
+
+// The window's drawing surface: paints the engine's shown objects and turns the user's input into
+// engine input. A left press and release on the same button is a tap; Escape, the phone's Back
+// key, is held in the engine's key state while it is pressed; the engine's screen size is this
+// widget's size in pixels. Native widgets for text fields and dropdowns sit on top.
+class SceneView : public QWidget {
+ public:
+  SceneView(platform::Engine& engine, const std::filesystem::path& assetsDir,
+            QWidget* parent = nullptr);
+  ~SceneView() override;
+
+  // Steps the engine once per display frame with the real time elapsed (at most 0.1 s a frame).
+  // A frame that throws stops the clock and ends the event loop with exit code 2.
+  void StartClock();
+  void StopClock();
+  // One engine frame of `dt` seconds, then Refresh.
+  void Step(float dt);
+  // Brings the window in step with the scene: layout, native widgets, repaint. Needed after every
+  // frame that someone else runs (a script), before the window handles input again.
+  void Refresh();
+
+  const CanvasLayout& layout() const { return layout_; }
+  const NativeControls& controls() const { return *controls_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // True for the keys the engine sees (Escape).
+  bool HandleKey(const QKeyEvent& event);
+  void ReleaseEscape();
+
+  platform::Engine& engine_;
+  SpriteCache sprites_;
+  ScenePainter painter_;
+  CanvasLayout layout_;
+  std::unique_ptr<NativeControls> controls_;
+  QTimer clock_;
+  QElapsedTimer elapsed_;
+  platform::GameObject* pressed_ = nullptr;  // button under the press, until the release
+  bool escapeHeld_ = false;
+  long escapePressFrame_ = 0;
+  bool escapeReleaseDue_ = false;
+};
+
+}  // namespace vn::player

@@ -1,0 +1,118 @@
+#include "player/Window.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include <spdlog/spdlog.h>
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QPixmap>
+
+#include "platform/audio/Microphone.h"
+#include "platform/audio/NoMicrophone.h"
+#include "platform/engine/Engine.h"
+#include "player/QtAudioOutput.h"
+#include "player/QtMicrophone.h"
+#include "player/SceneView.h"
+
+namespace vn::player {
+
+namespace {
+
+// The engine's Qt-backed services, taken away again before the QApplication can go.
+class WindowServices {
+ public:
+  WindowServices(platform::Engine& engine, const WindowOptions& options) : engine_(engine) {
+    engine_.services().Set<platform::AudioOutput>(
+        std::make_shared<QtAudioOutput>(options.assetsDir / "sounds"));
+    if (options.qtMicrophone)
+      microphonePoller_ = platform::InstallMicrophone(engine_, MakeQtMicrophone());
+  }
+  ~WindowServices() {
+    engine_.services().Set<platform::AudioOutput>(std::shared_ptr<platform::AudioOutput>());
+    if (ownsMicrophone_) {
+      engine_.RemovePoller(microphonePoller_);
+      engine_.services().Set<platform::Microphone>(std::make_shared<platform::NoMicrophone>());
+    }
+  }
+  WindowServices(const WindowServices&) = delete;
+  WindowServices& operator=(const WindowServices&) = delete;
+
+ private:
+  platform::Engine& engine_;
+  int microphonePoller_ = 0;
+  bool ownsMicrophone_ = false;
+};
+
+void UseSceneFont() {
+  // Noto covers every script of the string table; Qt falls back within the family's siblings.
+  if (QFontDatabase::hasFamily("Noto Sans")) {
+    QFont font("Noto Sans");
+    QApplication::setFont(font);
+  }
+}
+
+int RunScript(const std::filesystem::path& path, SceneView& view, const ScriptRun& run) {
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (path != "-") {
+    file.open(path);
+    if (!file) {
+      std::cerr << "voicenotes: cannot open script " << path.string() << '\n';
+      return 2;
+    }
+    in = &file;
+  }
+  const FrameHook afterEachFrame = [&view] {
+    view.Refresh();
+    // Paints the frame; the clock is stopped, so no frame of the window's own runs in between.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  const int code = run(*in, afterEachFrame);
+  view.Refresh();
+  return code;
+}
+
+bool SaveScreenshot(SceneView& view, const std::filesystem::path& path) {
+  view.Refresh();
+  if (view.grab().save(QString::fromStdString(path.string()), "PNG")) return true;
+  std::cerr << "voicenotes: cannot save the screenshot " << path.string() << '\n';
+  return false;
+}
+
+}  // namespace
+
+int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
+              ScriptRun runScript) {
+  std::unique_ptr<QApplication> ownApp;
+  if (!QApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
+  QApplication::setApplicationName("voicenotes");
+  UseSceneFont();
+
+  WindowServices services(engine, options);
+  SceneView view(engine, options.assetsDir);
+  view.setWindowTitle("voicenotes");
+  view.resize(options.width, options.height);
+  view.show();
+
+  if (!options.script && !options.screenshot) {
+    view.StartClock();
+    return QApplication::exec();
+  }
+  QCoreApplication::processEvents();
+  int code = 0;
+  if (options.script) code = RunScript(*options.script, view, runScript);
+  if (options.screenshot && !SaveScreenshot(view, *options.screenshot) && code == 0) code = 2;
+  return code;
+}
+
+int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
+              std::function<int(std::istream&)> runScript) {
+  return RunWindow(
+      argc, argv, engine, options,
+      [&runScript](std::istream& script, const FrameHook&) { return runScript(script); });
+}
+
+}  // namespace vn::player

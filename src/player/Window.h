@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+
+namespace vn::platform {
+class Engine;
+}
+
+namespace vn::player {
+
+struct WindowOptions {
+  std::filesystem::path assetsDir;  // holds sprites/ and sounds/
+  int width = 540;
+  int height = 960;
+  // A script run in the window ("-" reads standard input); the window closes when it ends.
+  std::optional<std::filesystem::path> script;
+  // The window saved as PNG after the script (or at once without one); then it closes.
+  std::optional<std::filesystem::path> screenshot;
+  // Makes the desktop's microphone the engine's microphone while the window is open.
+  bool qtMicrophone = true;
+};
+
+// Run after every engine frame of a script, so the window follows what the script does.
+using FrameHook = std::function<void()>;
+using ScriptRun = std::function<int(std::istream& script, const FrameHook& afterEachFrame)>;
+
+// Opens the window on the engine's active scene: it steps the engine once per display frame,
+// draws it, turns input into taps, keys and text edits, and plays the scene's sounds through Qt.
+// Makes the QApplication unless one exists. Returns the exit code: 0 when the user closes the
+// window, with a script the script's code, 2 when the script cannot be read, a frame fails or
+// the screenshot cannot be saved. The engine's sound output (and microphone, when asked for)
+// are the window's while it runs and are taken away before it returns.
+int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
+              ScriptRun runScript);
+// For a script runner without a frame hook: the window catches up when the script ends.
+int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
+              std::function<int(std::istream&)> runScript);
+
+}  // namespace vn::player
