@@ -1,6 +1,7 @@
 #include "notes/NotesXmlWriter.h"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace vn {
@@ -12,14 +13,30 @@ constexpr std::string_view kHeader =
     "<NotesData xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
 
+// Each tag's three forms as whole strings, so writing one is a single append.
+struct Tag {
+  std::string_view open, close, empty;
+};
+#define VN_TAG(name)                               \
+  Tag {                                            \
+    "<" #name ">", "</" #name ">", "<" #name " />" \
+  }
+constexpr Tag kCat = VN_TAG(_Cat), kCategory = VN_TAG(Category), kNoteList = VN_TAG(_Note),
+              kNotes = VN_TAG(Notes), kMenu = VN_TAG(menu), kColor = VN_TAG(color),
+              kName = VN_TAG(name), kShorttext = VN_TAG(shorttext), kFulltext = VN_TAG(fulltext);
+#undef VN_TAG
+
 // Appends to one buffer; the caller reserves it up front so a large document is not re-copied.
 class Writer {
  public:
   explicit Writer(std::string& out) : out_(out) {}
 
   void Raw(std::string_view s) { out_.append(s); }
+  void Open(const Tag& tag) { out_.append(tag.open); }
+  void Close(const Tag& tag) { out_.append(tag.close); }
+  void Empty(const Tag& tag) { out_.append(tag.empty); }
 
-  void Int(std::string_view tag, std::int32_t value) {
+  void Int(const Tag& tag, std::int32_t value) {
     char digits[16];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     Open(tag);
@@ -27,7 +44,7 @@ class Writer {
     Close(tag);
   }
 
-  void Text(std::string_view tag, const std::optional<std::string>& text) {
+  void Text(const Tag& tag, const std::optional<std::string>& text) {
     if (!text) return;
     if (text->empty()) return Empty(tag);
     Open(tag);
@@ -35,47 +52,31 @@ class Writer {
     Close(tag);
   }
 
-  void Open(std::string_view tag) {
-    out_ += '<';
-    out_.append(tag);
-    out_ += '>';
-  }
-  void Close(std::string_view tag) {
-    out_.append("</");
-    out_.append(tag);
-    out_ += '>';
-  }
-  void Empty(std::string_view tag) {
-    out_ += '<';
-    out_.append(tag);
-    out_.append(" />");
-  }
-
  private:
-  void Escaped(std::string_view text) {
-    size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      std::string_view replacement;
-      switch (text[i]) {
+  // strcspn stops at "&", "<", ">" and at NUL, which XML cannot hold and is dropped; the
+  // string's own terminator ends the last run.
+  void Escaped(const std::string& text) {
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    for (;;) {
+      size_t run = std::strcspn(p, "&<>");
+      out_.append(p, run);
+      p += run;
+      if (p == end) return;
+      switch (*p++) {
         case '&':
-          replacement = "&amp;";
+          out_.append("&amp;");
           break;
         case '<':
-          replacement = "&lt;";
+          out_.append("&lt;");
           break;
         case '>':
-          replacement = "&gt;";
-          break;
-        case '\0':
+          out_.append("&gt;");
           break;
         default:
-          continue;
+          break;
       }
-      out_.append(text.substr(run, i - run));
-      out_.append(replacement);
-      run = i + 1;
     }
-    out_.append(text.substr(run));
   }
 
   std::string& out_;
@@ -102,29 +103,29 @@ size_t EstimatedSize(const NotesData& data) {
 }
 
 void WriteNote(Writer& w, const Notes& note) {
-  w.Open("Notes");
-  w.Int("menu", note.menu);
-  w.Int("color", note.color);
-  w.Text("shorttext", note.shorttext);
-  w.Text("fulltext", note.fulltext);
-  w.Close("Notes");
+  w.Open(kNotes);
+  w.Int(kMenu, note.menu);
+  w.Int(kColor, note.color);
+  w.Text(kShorttext, note.shorttext);
+  w.Text(kFulltext, note.fulltext);
+  w.Close(kNotes);
 }
 
 void WriteCategory(Writer& w, const Category& category) {
-  w.Open("Category");
-  w.Int("menu", category.menu);
-  w.Int("color", category.color);
-  w.Text("name", category.name);
+  w.Open(kCategory);
+  w.Int(kMenu, category.menu);
+  w.Int(kColor, category.color);
+  w.Text(kName, category.name);
   if (category._Note) {
     if (category._Note->empty()) {
-      w.Empty("_Note");
+      w.Empty(kNoteList);
     } else {
-      w.Open("_Note");
+      w.Open(kNoteList);
       for (const Notes& note : *category._Note) WriteNote(w, note);
-      w.Close("_Note");
+      w.Close(kNoteList);
     }
   }
-  w.Close("Category");
+  w.Close(kCategory);
 }
 
 }  // namespace
@@ -140,13 +141,13 @@ std::string WriteNotesXml(const NotesData& data) {
   }
   w.Raw(">");
   if (data._Cat->empty()) {
-    w.Empty("_Cat");
+    w.Empty(kCat);
   } else {
-    w.Open("_Cat");
+    w.Open(kCat);
     for (const Category& category : *data._Cat) WriteCategory(w, category);
-    w.Close("_Cat");
+    w.Close(kCat);
   }
-  w.Close("NotesData");
+  w.Raw("</NotesData>");
   return out;
 }
 
