@@ -78,6 +78,12 @@ class LoopbackPeer {
     std::lock_guard lock(mutex_);
     scripts_[path].push_back(std::move(reply));
   }
+  // Forgets the scripts and the requests seen so far.
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    scripts_.clear();
+    requests_.clear();
+  }
   std::vector<RecordedRequest> requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
