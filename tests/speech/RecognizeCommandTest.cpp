@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "app/RecognizeCommand.h"
+#include "audio/WavFixture.h"
+#include "net/LoopbackPeer.h"
+#include "speech/SpeechTestSupport.h"
+
+namespace vn {
+namespace {
+
+using testing_support::LoopbackPeer;
+using testing_support::TestSettings;
+
+class RecognizeCommandTest : public ::testing::Test {
+ protected:
+  RecognizeCommandTest() {
+    // 0.5 s at 8 kHz: the command resamples it to the configured 16 kHz.
+    testing_support::WriteFile(
+        wav_, testing_support::MakeWav(std::vector<std::int16_t>(4000, 1000), 1, 8000));
+  }
+
+  int Run(const std::string& language, SpeechSettings settings) {
+    out_.str("");
+    err_.str("");
+    return RunRecognizeCommand(wav_, language, settings, out_, err_);
+  }
+
+  LoopbackPeer peer_;
+  testing_support::TempDir dir_;
+  std::filesystem::path wav_ = dir_.path() / "note.wav";
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(RecognizeCommandTest, PrintsEveryTranscriptOnItsOwnLine) {
+  peer_.Script(
+      "/v1/speech:recognize",
+      {200,
+       R"({"results":[{"alternatives":[{"transcript":"buy milk"},{"transcript":"by milk"}]},)"
+       R"({"alternatives":[{"transcript":" and bread"}]}]})",
+       {}});
+  EXPECT_EQ(Run("de-DE", TestSettings(peer_.base())), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "buy milk\nby milk\n and bread\n");
+  const auto body = nlohmann::json::parse(peer_.requests().at(0).body);
+  EXPECT_EQ(body["config"]["languageCode"], "de-DE");
+  EXPECT_EQ(body["config"]["sampleRateHertz"], 16000);
+  EXPECT_EQ(testing_support::DecodeBase64(body["audio"]["content"]).size(), 44u + 2u * 8000u);
+}
+
+TEST_F(RecognizeCommandTest, ConfiguredLanguageAndLongRunningRecognition) {
+  peer_.Script("/v1/speech:longrunningrecognize", {200, R"({"name":"9"})", {}});
+  peer_.Script(
+      "/v1/operations/9",
+      {200,
+       R"({"name":"9","done":true,"response":{"results":[{"alternatives":[{"transcript":"hello"}]}]}})",
+       {}});
+  SpeechSettings settings = TestSettings(peer_.base());
+  settings.configs[0].recognitionType = GoogleNetworkType::SPEECH_LONGRECOGNIZE;
+  settings.configs[0].defaultLanguage = LanguageCode::ja_JP;
+  EXPECT_EQ(Run("", settings), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "hello\n");
+  EXPECT_EQ(nlohmann::json::parse(peer_.requests().at(0).body)["config"]["languageCode"], "ja-JP");
+}
+
+TEST_F(RecognizeCommandTest, FailuresExitWithOneAndTheirText) {
+  const std::string error = R"({"error":{"code":400,"message":"API key sk-123 not valid."}})";
+  peer_.Script("/v1/speech:recognize", {400, error, {}});
+  SpeechSettings settings = TestSettings(peer_.base());
+  settings.apiKey = "sk-123";
+  EXPECT_EQ(Run("", settings), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), R"({"error":{"code":400,"message":"API key *** not valid."}})"
+                        "\n");
+
+  EXPECT_EQ(Run("", TestSettings(testing_support::RefusedBase())), 1);
+  EXPECT_NE(err_.str(), "\n");  // the transport error, as the reply body is empty
+
+  SpeechSettings flac = TestSettings(peer_.base());
+  flac.configs[0].audioEncoding = AudioEncoding::FLAC;
+  EXPECT_EQ(Run("", flac), 1);
+  EXPECT_EQ(err_.str(), "FLAC doesn't supported for converting!\n");
+}
+
+TEST_F(RecognizeCommandTest, BadArgumentsStopBeforeSending) {
+  EXPECT_EQ(Run("xx-XX", TestSettings(peer_.base())), 2);
+  EXPECT_NE(err_.str().find("xx-XX"), std::string::npos);
+  wav_ = dir_.path() / "missing.wav";
+  EXPECT_EQ(Run("", TestSettings(peer_.base())), 1);
+  EXPECT_NE(err_.str().find("missing.wav"), std::string::npos);
+  EXPECT_TRUE(peer_.requests().empty());
+}
+
+}  // namespace
+}  // namespace vn
