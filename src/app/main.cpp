@@ -92,9 +92,13 @@ int main(int argc, char** argv) {
     window.assetsDir = app.options().assetsDir;
     if (!script.empty()) window.script = script;
     if (!screenshot.empty()) window.screenshot = screenshot;
-    return vn::player::RunWindow(argc, argv, app.engine(), window, [&](std::istream& in) {
-      return app.MakeRunner(std::cout)->Run(in, std::cerr);
-    });
+    return vn::player::RunWindow(
+        argc, argv, app.engine(), window,
+        vn::player::ScriptRun([&](std::istream& in, const vn::player::FrameHook& afterEachFrame) {
+          auto runner = app.MakeRunner(std::cout);
+          runner->SetFrameHook(afterEachFrame);
+          return runner->Run(in, std::cerr);
+        }));
 #else
     std::cerr << "voicenotes: built without the window; use --headless --script FILE\n";
     return 2;
