@@ -1,0 +1,128 @@
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <QImage>
+
+#include "ControlsScene.h"
+#include "PlayerTestSupport.h"
+#include "app/ScriptRunner.h"
+#include "platform/engine/AudioSource.h"
+#include "player/QtAudioOutput.h"
+#include "player/Window.h"
+
+namespace vn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunFixture {
+  RunFixture() : engine(platform::EngineOptions{{}, &ProbeRegistry()}) {
+    engine.scenes().Install(platform::BuildScene(engine, ControlsScene()));
+    engine.RunFrame(1.0f / 60.0f);
+    dir = fs::temp_directory_path() / ("vn_player_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    options.assetsDir = fs::path(VN_SOURCE_DIR) / "assets";
+    options.qtMicrophone = false;
+  }
+  ~RunFixture() { fs::remove_all(dir); }
+
+  int Run(const std::string& script) {
+    std::ofstream(dir / "script.txt") << script;
+    options.script = dir / "script.txt";
+    return Run();
+  }
+  int Run() {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    return player::RunWindow(argc, argv, engine, options,
+                             [this](std::istream& in, const player::FrameHook& hook) {
+                               ScriptRunner runner(engine, out);
+                               runner.SetFrameHook([&] {
+                                 ++hookedFrames;
+                                 hook();
+                               });
+                               const int code = runner.Run(in, err);
+                               if (auto* audio = dynamic_cast<player::QtAudioOutput*>(
+                                       engine.services().Get<platform::AudioOutput>()))
+                                 played = audio->played();
+                               return code;
+                             });
+  }
+
+  platform::Engine engine;
+  fs::path dir;
+  player::WindowOptions options;
+  std::ostringstream out, err;
+  int hookedFrames = 0;
+  std::map<std::string, int> played;  // by the window's sound output, as the script ended
+};
+
+TEST(RunWindow, RunsTheScriptInTheWindowAndSavesWhatItShows) {
+  RunFixture f;
+  f.options.screenshot = f.dir / "shot.png";
+  EXPECT_EQ(f.Run("tap Canvas/ShowModal\nframes 2\n"), 0) << f.err.str();
+  EXPECT_EQ(f.hookedFrames, 3);
+  QImage shot(QString::fromStdString(f.options.screenshot->string()));
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), QSize(540, 960));
+  // The dialog's white box in the middle, the dimmed screen at the top.
+  EXPECT_EQ(QColor(shot.pixel(270, 480)), QColor(Qt::white));
+  EXPECT_LT(QColor(shot.pixel(270, 20)).lightness(), 150);
+}
+
+TEST(RunWindow, ReportsFailuresInItsExitCode) {
+  struct Case {
+    const char* what;
+    const char* script;  // nullptr: no script file at all
+    const char* screenshot;
+    int code;
+  } cases[] = {
+      {"a bad script line", "frames 1\nfly away\n", "shot.png", 2},
+      {"a missing script", nullptr, "shot.png", 2},
+      {"a screenshot that cannot be written", "frames 1\n", "no/such/folder/shot.png", 2},
+      {"a screenshot without a script", "", "shot.png", 0},
+  };
+  for (const auto& c : cases) {
+    RunFixture f;
+    f.options.screenshot = f.dir / c.screenshot;
+    int code = 0;
+    if (c.script == nullptr) {
+      f.options.script = f.dir / "missing.txt";
+      code = f.Run();
+    } else if (*c.script == '\0') {
+      code = f.Run();
+    } else {
+      code = f.Run(c.script);
+    }
+    EXPECT_EQ(code, c.code) << c.what;
+  }
+}
+
+TEST(RunWindow, PlaysTheScenesSoundsWhileOpenAndLeavesNoneBehind) {
+  RunFixture f;
+  EXPECT_EQ(f.Run("tap Canvas/Beep\ntap Canvas/Beep\n"), 0) << f.err.str();
+  EXPECT_EQ(f.played["click"], 2);
+  EXPECT_EQ(f.engine.services().Get<platform::AudioOutput>(), nullptr);
+}
+
+TEST(QtAudioOutput, PlaysOnlyClipsFoundInItsFolder) {
+  struct Case {
+    const char* clip;
+    int played;
+  } cases[] = {{"click", 1},           {"save1", 1},       {"no_such_clip", 0},
+               {"../sounds/click", 0}, {"/etc/passwd", 0}, {"", 0}};
+  player::QtAudioOutput audio(fs::path(VN_SOURCE_DIR) / "assets" / "sounds");
+  for (const auto& c : cases) {
+    audio.Play(c.clip);
+    auto it = audio.played().find(c.clip);
+    EXPECT_EQ(it == audio.played().end() ? 0 : it->second, c.played) << c.clip;
+  }
+}
+
+}  // namespace
+}  // namespace vn::test
