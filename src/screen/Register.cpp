@@ -1,12 +1,44 @@
 #include "screen/Register.h"
 
 #include "platform/engine/BehaviourRegistry.h"
+#include "platform/engine/InputField.h"
 #include "screen/UI.h"
 
 namespace vn {
 
 void RegisterScreenBehaviours(platform::BehaviourRegistry& registry) {
-  registry.Add<UI>("UI");
+  registry.Add<UI>("UI")
+      .Field("top", &UI::top)
+      .Field("settings", &UI::settings)
+      .Field("catlist", &UI::catlist)
+      .Field("noteslist", &UI::noteslist)
+      .Field("note", &UI::note)
+      .Field("cat0", &UI::cat0)
+      .Field("note0", &UI::note0)
+      .Field("onenote", &UI::onenote)
+      .Field("CatPar", &UI::CatPar)
+      .Field("NotePar", &UI::NotePar)
+      .Field("wndEdit", &UI::wndEdit)
+      .Field("wndCreateCat", &UI::wndCreateCat)
+      .Field("wndExit", &UI::wndExit)
+      .Field("tmp_note", &UI::tmp_note)
+      .Action("ChangeLng", &UI::ChangeLng)
+      .Action("SetState", &UI::SetState)
+      .Action("OpenCat", &UI::OpenCat)
+      .Action("OpenNote", &UI::OpenNote)
+      .Action("OpenCats", &UI::OpenCats)
+      .Action("onNoteChanged", &UI::onNoteChanged)
+      .Action("btnChangeColor", &UI::btnChangeColor)
+      .Action("btnEditName", &UI::btnEditName)
+      .Action("btnSaveEdit", &UI::btnSaveEdit)
+      .Action("btnCloseWndEdit", &UI::btnCloseWndEdit)
+      .Action("btnShowCreateCat", &UI::btnShowCreateCat)
+      .Action("btnCreateCat", &UI::btnCreateCat)
+      .Action("btnCloseWndCreateCat", &UI::btnCloseWndCreateCat)
+      .Action("btnDeleteCat", &UI::btnDeleteCat)
+      .Action("btnDeleteNote", &UI::btnDeleteNote)
+      .Action("btnDeleteNoteFromNote", &UI::btnDeleteNoteFromNote)
+      .Action("DeleteNote", &UI::DeleteNote);
 }
 
 }  // namespace vn

@@ -1,7 +1,515 @@
 #include "screen/UI.h"
 
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/Global.h"
+#include "core/lng.h"
+#include "notes/xmldata.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/RectTransform.h"
+#include "platform/engine/Text.h"
+#include "screen/ListRows.h"
+#include "screen/NoteTitle.h"
+#include "screen/Palette.h"
+#include "screen/RowName.h"
+
 namespace vn {
 
-void UI::onStart() {}
+namespace {
+
+using platform::GameObject;
+
+platform::Text* TextOf(GameObject* object) {
+  return object ? object->GetComponent<platform::Text>() : nullptr;
+}
+
+platform::InputField* FieldBelow(GameObject* window) {
+  GameObject* field = window ? window->Find("EditPan/TMPInputField") : nullptr;
+  return field ? field->GetComponent<platform::InputField>() : nullptr;
+}
+
+void Show(GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+// Depth first below `root`, hidden objects included.
+GameObject* FindAnyBelow(GameObject& root, const std::string& name) {
+  for (const auto& child : root.children()) {
+    if (child->destroyPending()) continue;
+    if (child->name() == name) return child.get();
+    if (GameObject* found = FindAnyBelow(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::shared_ptr<std::vector<T>> Without(const std::vector<T>& entries, size_t k) {
+  auto kept = std::make_shared<std::vector<T>>();
+  kept->reserve(entries.size() - 1);
+  for (size_t b = 0; b < entries.size(); ++b)
+    if (b != k) kept->push_back(entries[b]);
+  return kept;
+}
+
+template <class T>
+std::shared_ptr<std::vector<T>> With(const std::shared_ptr<std::vector<T>>& entries, T added) {
+  auto grown = std::make_shared<std::vector<T>>();
+  grown->reserve((entries ? entries->size() : 0) + 1);
+  if (entries) grown->insert(grown->end(), entries->begin(), entries->end());
+  grown->push_back(std::move(added));
+  return grown;
+}
+
+}  // namespace
+
+// ---- start-up, states and navigation ----
+
+void UI::onStart() {
+  if (Global::LANGUAGE() == 0) Global::LANGUAGE(2);
+
+  L = engine().FindObjectOfType<lng>();
+  v = nullptr;
+  engine().ForEachObject([this](GameObject& o) {
+    for (const auto& c : o.components())
+      if (auto* b = dynamic_cast<platform::Behaviour*>(c.get());
+          b && std::strcmp(b->TypeName(), "voice") == 0)
+        v = b;
+    return v == nullptr;
+  });
+  _xmldata = engine().FindObjectOfType<xmldata>();
+
+  GameObject* self = gameObject();
+  wndTextMain = TextOf(self->Find("Canvas/TopButton/bgImage/btnMain/btnMaintxt"));
+  wndTextSub = TextOf(self->Find("Canvas/TopButton/bgImage/btnSub/btnSubtxt"));
+  if (GameObject* o = self->Find("Canvas/TopButton/bgImage/btnMain"))
+    btnMain = engine().Find(o->name());
+  if (GameObject* o = self->Find("Canvas/TopButton/bgImage/btnSub"))
+    btnSub = engine().Find(o->name());
+
+  if (_xmldata) {
+    _xmldata->prevStart();
+    if (Global::FIRST_RUN() != 0) {
+      _xmldata->btnLoadXML();
+    } else {
+      Global::FIRST_RUN(1);
+      _xmldata->onStart();
+    }
+    ndata = _xmldata->ndata;
+  } else {
+    engine().log().Write("no notes file component in the scene; notes are not kept");
+  }
+
+  state = State::categories;
+  ChangeLng();
+  LoadCats(cat0, 0);
+}
+
+void UI::ChangeLng() {
+  state = State::categories;
+  SetState();
+  // The add-note labels sit in the notes list, which the categories state has just hidden; they
+  // are relabelled all the same, so that they never keep an earlier language.
+  auto relabel = [this](const char* name, const std::string& text) {
+    GameObject* label = engine().Find(name);
+    if (!label) label = FindAnyBelow(*gameObject(), name);
+    SetLabel(label, text);
+  };
+  relabel("btn_add_cat_txt2", Str(2, 0));
+  relabel("btn_add_cat_txt1", Str(2, 0));
+  relabel("btn_add_note2", Str(2, 1));
+  relabel("btn_add_note1", Str(2, 1));
+}
+
+void UI::SetState() {
+  auto* sub = btnSub ? btnSub->GetComponent<platform::Button>() : nullptr;
+  auto categoryName = [this] {
+    const Category* c = CategoryAt(cat_index);
+    return c && c->name ? *c->name : std::string();
+  };
+  switch (state) {
+    case State::no:
+      return;
+    case State::settings:
+      Show(settings, true);
+      return;
+    case State::categories:
+      Show(top, true);
+      Show(settings, false);
+      Show(catlist, true);
+      Show(noteslist, false);
+      Show(note, false);
+      if (wndTextMain) wndTextMain->text = Str(1, 0);
+      Show(btnSub, false);
+      return;
+    case State::notes:
+      Show(top, true);
+      Show(settings, false);
+      Show(catlist, false);
+      Show(noteslist, true);
+      Show(note, false);
+      Show(btnSub, true);
+      if (btnSub) btnSub->set_name(GetName(cat_index));
+      if (sub) sub->interactable = false;
+      break;
+    case State::note:
+      Show(top, true);
+      Show(settings, false);
+      Show(catlist, false);
+      Show(noteslist, false);
+      Show(note, true);
+      Show(btnSub, true);
+      if (sub) sub->interactable = true;
+      if (btnSub) btnSub->set_name(GetName(cat_index));
+      break;
+  }
+  if (wndTextMain) wndTextMain->text = Str(1, 0);
+  if (wndTextSub) wndTextSub->text = categoryName();
+}
+
+void UI::OpenCat() {
+  const int k = TappedIndex();
+  if (!CategoryAt(k) || !note0 || !note0->parent()) return;
+  cat_index = k;
+  state = State::notes;
+  SetState();
+  RemoveCopies(engine(), *note0->parent());
+  LoadCats(note0, cat_index);
+}
+
+void UI::OpenNote() {
+  const int k = TappedIndex();
+  const Notes* n = NoteAt(cat_index, k);
+  if (!n) return;
+  note_index = k;
+  state = State::note;
+  SetState();
+  if (onenote) SetLabel(onenote->Find("0000Category/Text"), n->shorttext.value_or(""));
+  if (!tmp_note) return;
+  if (auto* text = TextOf(tmp_note->gameObject()->Find("Text Area/Text")))
+    text->fontSize = static_cast<float>(engine().screen().width) / 15.0f;
+  // Filling the field is not an edit of the note, so it does not rewrite the file.
+  tmp_note->SetTextWithoutNotify(n->fulltext.value_or(""));
+}
+
+void UI::OpenCats() {
+  state = State::categories;
+  SetState();
+}
+
+// ---- item lists ----
+
+void UI::LoadCats(GameObject* cat, int cat_num) {
+  if (!cat) return;
+  const platform::RectTransform& layout = cat->rect();
+  height = layout.anchorMax.y - layout.anchorMin.y;
+  xmin = layout.anchorMin.x;
+  xmax = layout.anchorMax.x;
+  ymin = layout.anchorMin.y;
+  ymax = layout.anchorMax.y;
+
+  auto drawFirst = [cat](const std::optional<std::string>& text, int color) {
+    SetLabel(cat->Find("0000Category/Text"), text.value_or(""));
+    if (GameObject* swatch = cat->Find("0000Color"))
+      if (auto* image = swatch->GetComponent<platform::Image>()) image->color = SetColors(color);
+  };
+
+  if (cat0 && cat->name() == cat0->name()) {
+    const auto categories = ndata._Cat;
+    if (!categories || categories->empty()) {
+      Show(cat0, false);
+      return;
+    }
+    if (!cat0->activeSelf()) Show(cat0, true);
+    for (size_t i = 0; i < categories->size(); ++i) {
+      const Category& c = (*categories)[i];
+      if (i == 0)
+        drawFirst(c.name, c.color);
+      else
+        CreateItem(c.name.value_or(""), static_cast<int>(i), cat, c.color);
+    }
+    return;
+  }
+
+  const Category* category = CategoryAt(cat_num);
+  const auto entries = category ? category->_Note : nullptr;
+  if (note0 && !note0->activeSelf() && entries) Show(note0, true);
+  if (!entries || entries->empty()) {
+    Show(note0, false);
+    return;
+  }
+  for (size_t i = 0; i < entries->size(); ++i) {
+    const Notes& n = (*entries)[i];
+    if (i == 0)
+      drawFirst(n.shorttext, n.color);
+    else
+      CreateItem(n.shorttext.value_or(""), static_cast<int>(i), cat, n.color);
+  }
+}
+
+void UI::CreateItem(const std::string& txt, int i, GameObject* cat, int color) {
+  GameObject* copy = engine().Instantiate(*cat, cat->parent());
+  platform::RectTransform& rect = copy->rect();
+  rect.localScale = {1.0f, 1.0f, 1.0f};
+  rect.localPosition = {0.0f, 0.0f, 0.0f};
+  const float top = ymin - dh;
+  rect.anchorMax = {xmax, top};
+  rect.anchorMin = {xmin, top - height};
+  ymin = top - height;
+  rect.SetSizeWithCurrentAnchors(platform::RectTransform::Axis::Horizontal, 0.0f);
+  rect.offsetMin = {0.0f, 0.0f};
+  rect.offsetMax = {0.0f, 0.0f};
+  SetLabel(copy->Find("0000Category/Text"), txt);
+  if (GameObject* swatch = copy->Find("0000Color"))
+    if (auto* image = swatch->GetComponent<platform::Image>()) image->color = SetColors(color);
+  copy->set_name(GetName(i) + cat->name());
+  SetNames(copy, i);
+}
+
+platform::Color UI::SetColors(int color) {
+  return PaletteColor(color);
+}
+
+void UI::SetNames(GameObject* instance, int i) {
+  if (instance) NameRowParts(*instance, i);
+}
+
+std::string UI::GetName(int i) {
+  return RowName(i);
+}
+
+// ---- editing ----
+
+void UI::CreateNote(const std::string& txt, const std::string& ttl) {
+  engine().log().Write(std::to_string(cat_index) + " cat_index");
+  Category* category = CategoryAt(cat_index);
+  if (!category) return;
+  category->_Note = With(category->_Note, Notes{0, 0, NoteTitle(txt, ttl), txt});
+  RedrawNotes();
+  state = State::notes;
+  SetState();
+  Save();
+  Play("save1");
+}
+
+void UI::onNoteChanged() {
+  // The field keeps the last note's text after that note was deleted; only the open note's
+  // panel may write it back.
+  if (!tmp_note || !Shown(note)) return;
+  Notes* n = NoteAt(cat_index, note_index);
+  if (!n) return;
+  n->fulltext = tmp_note->text();
+  Save();
+}
+
+void UI::btnChangeColor() {
+  const int k = TappedIndex();
+  std::int32_t* color = nullptr;
+  if (Shown(noteslist)) {
+    if (Notes* n = NoteAt(cat_index, k)) color = &n->color;
+  } else if (Category* c = CategoryAt(k)) {
+    color = &c->color;
+  }
+  if (!color) return;
+  *color = NextColor(*color);
+  if (GameObject* swatch = engine().eventSystem().currentSelectedGameObject)
+    if (auto* image = swatch->GetComponent<platform::Image>()) image->color = SetColors(*color);
+  Save();
+  Play("click");
+}
+
+void UI::btnEditName() {
+  const int k = TappedIndex();
+  // Which entry the window edits: the open note, a row of the notes list, or a category.
+  enum class Target { OpenNote, ListNote, Category } target;
+  const std::optional<std::string>* current = nullptr;
+  if (Shown(note)) {
+    target = Target::OpenNote;
+    if (const Notes* n = NoteAt(cat_index, note_index)) current = &n->shorttext;
+  } else if (Shown(noteslist)) {
+    target = Target::ListNote;
+    if (const Notes* n = NoteAt(cat_index, k)) current = &n->shorttext;
+  } else {
+    target = Target::Category;
+    if (const Category* c = CategoryAt(k)) current = &c->name;
+  }
+  if (!current || !wndEdit) return;
+  const std::string text = current->value_or("");
+
+  Show(wndEdit, true);
+  SetShownLabel("ttl_wnd_edit", Str(2, 5));
+  SetShownLabel("btnCancel_txt2", Str(2, 9));
+  SetShownLabel("btnCancel_txt1", Str(2, 9));
+  SetShownLabel("btnSave_txt2", Str(2, 10));
+  SetShownLabel("btnSave_txt1", Str(2, 10));
+
+  if (auto* field = FieldBelow(wndEdit)) field->SetText(text);
+  if (target == Target::ListNote) note_index = k;
+  if (target == Target::Category) cat_index = k;
+  Play("click");
+}
+
+void UI::btnSaveEdit() {
+  auto* field = FieldBelow(wndEdit);
+  const std::string t = field ? field->text() : std::string();
+  if (Shown(noteslist) || Shown(note)) {
+    Notes* n = NoteAt(cat_index, note_index);
+    if (!n) {
+      Show(wndEdit, false);
+      return;
+    }
+    n->shorttext = t;
+    if (Shown(note))
+      SetLabel(note->Find("NoteList/Note1/0000Category/Text"), t);
+    else
+      RedrawNotes();
+  } else {
+    Category* c = CategoryAt(cat_index);
+    if (!c) {
+      Show(wndEdit, false);
+      return;
+    }
+    c->name = t;
+    RedrawCategories();
+  }
+  Save();
+  Play("save1");
+  Show(wndEdit, false);
+}
+
+void UI::btnCloseWndEdit() {
+  Show(wndEdit, false);
+  Play("click");
+}
+
+void UI::btnShowCreateCat() {
+  if (!wndCreateCat) return;
+  Show(wndCreateCat, true);
+  SetShownLabel("ttl_wnd_create_cat", Str(2, 6));
+  SetShownLabel("btnCancel_txt2", Str(2, 9));
+  SetShownLabel("btnCancel_txt1", Str(2, 9));
+  SetShownLabel("btnSave_txt2", Str(2, 10));
+  SetShownLabel("btnSave_txt1", Str(2, 10));
+  SetShownLabel("Placeholder_create_cat", Str(2, 12));
+}
+
+void UI::btnCreateCat() {
+  auto* field = FieldBelow(wndCreateCat);
+  ndata._Cat = With(ndata._Cat, Category{0, 0, field ? field->text() : std::string(), nullptr});
+  RedrawCategories();
+  Show(wndCreateCat, false);
+  Save();
+  Play("save1");
+}
+
+void UI::btnCloseWndCreateCat() {
+  Show(wndCreateCat, false);
+}
+
+void UI::btnDeleteCat() {
+  GameObject* tapped = engine().eventSystem().currentSelectedGameObject;
+  const int k = TappedIndex();
+  if (!CategoryAt(k) || !CatPar || !tapped->parent()) return;
+  ndata._Cat = Without(*ndata._Cat, static_cast<size_t>(k));
+  cat0 = RemoveDeletedRow(engine(), *CatPar, cat0, "Cat1", *tapped->parent());
+  Play("click");
+  Save();
+}
+
+void UI::DeleteNote() {
+  Category* category = CategoryAt(cat_index);
+  if (!category || !NoteAt(cat_index, note_index)) return;
+  category->_Note = Without(*category->_Note, static_cast<size_t>(note_index));
+  Play("click");
+}
+
+void UI::btnDeleteNote() {
+  GameObject* tapped = engine().eventSystem().currentSelectedGameObject;
+  const int k = TappedIndex();
+  if (!NoteAt(cat_index, k) || !NotePar || !tapped->parent()) return;
+  note_index = k;
+  DeleteNote();
+  note0 = RemoveDeletedRow(engine(), *NotePar, note0, "Note1", *tapped->parent());
+  Save();
+  Play("click");
+}
+
+void UI::btnDeleteNoteFromNote() {
+  if (!NoteAt(cat_index, note_index)) return;
+  DeleteNote();
+  state = State::notes;
+  SetState();
+  GameObject* button = engine().Find(GetName(note_index) + "Delete");
+  if (NotePar && button && button->parent())
+    note0 = RemoveDeletedRow(engine(), *NotePar, note0, "Note1", *button->parent());
+  Save();
+  Play("click");
+}
+
+// ---- shared steps ----
+
+std::string UI::Str(int group, int item) const {
+  return L ? L->L.w(Global::LANGUAGE(), group, item) : std::string();
+}
+
+void UI::SetLabel(GameObject* object, const std::string& text) {
+  if (auto* label = TextOf(object)) label->text = text;
+}
+
+void UI::SetShownLabel(const char* name, const std::string& text) const {
+  SetLabel(engine().Find(name), text);
+}
+
+void UI::Play(const char* name) const {
+  if (Global::snd() != 0) return;
+  if (GameObject* object = engine().Find(name))
+    if (auto* sound = object->GetComponent<platform::AudioSource>()) sound->Play();
+}
+
+void UI::Save() {
+  if (!_xmldata) return;
+  _xmldata->ndata = ndata;
+  _xmldata->SaveXML();
+}
+
+void UI::RedrawCategories() {
+  if (!cat0 || !cat0->parent()) return;
+  RemoveCopies(engine(), *cat0->parent());
+  LoadCats(cat0, 0);
+}
+
+void UI::RedrawNotes() {
+  if (!note0 || !note0->parent()) return;
+  RemoveCopies(engine(), *note0->parent());
+  LoadCats(note0, cat_index);
+}
+
+int UI::TappedIndex() const {
+  const GameObject* tapped = engine().eventSystem().currentSelectedGameObject;
+  return tapped ? RowIndex(tapped->name()) : -1;
+}
+
+Category* UI::CategoryAt(int index) const {
+  if (!ndata._Cat || index < 0 || static_cast<size_t>(index) >= ndata._Cat->size()) return nullptr;
+  return &(*ndata._Cat)[static_cast<size_t>(index)];
+}
+
+Notes* UI::NoteAt(int category, int index) const {
+  const Category* c = CategoryAt(category);
+  if (!c || !c->_Note || index < 0 || static_cast<size_t>(index) >= c->_Note->size())
+    return nullptr;
+  return &(*c->_Note)[static_cast<size_t>(index)];
+}
+
+bool UI::Shown(const GameObject* object) {
+  return object && object->activeInHierarchy();
+}
 
 }  // namespace vn

@@ -1,13 +1,113 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "notes/NotesData.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Math.h"
+
+namespace vn::platform {
+class GameObject;
+class InputField;
+class Text;
+}  // namespace vn::platform
 
 namespace vn {
 
-// Controller of the notes screen.
+class lng;
+class xmldata;
+
+// Screen state of the notes screen.
+enum class State : std::int32_t { no = 0, settings = 1, categories = 2, notes = 3, note = 4 };
+
+// Controller of the notes screen: its states and navigation, the category and notes lists, and
+// the operations that edit the notes. Every change of the records is saved before the handler
+// returns. Row handlers read the entry index from the leading digits of the tapped control's
+// name; a tap whose index addresses no entry does nothing.
 class UI : public platform::Behaviour {
  public:
+  // Start-up of the screen, called by the string table once it is filled.
   void onStart();
+  void ChangeLng();
+  // Shows and hides the panels for `state`; callers set `state` first.
+  void SetState();
+  void OpenCat();
+  void OpenNote();
+  void OpenCats();
+
+  // Draws a whole list from the records: the category list for `cat0`, else the notes of
+  // category `cat_num` for `note0`. The list holds only its template row when this starts.
+  void LoadCats(platform::GameObject* cat, int cat_num);
+  void CreateItem(const std::string& txt, int i, platform::GameObject* cat, int color);
+  static platform::Color SetColors(int color);
+  void SetNames(platform::GameObject* instance, int i);
+  static std::string GetName(int i);
+
+  // Appends a dictated note to the open category.
+  void CreateNote(const std::string& txt, const std::string& ttl);
+  void onNoteChanged();
+  void btnChangeColor();
+  void btnEditName();
+  void btnSaveEdit();
+  void btnCloseWndEdit();
+  void btnShowCreateCat();
+  void btnCreateCat();
+  void btnCloseWndCreateCat();
+  void btnDeleteCat();
+  void btnDeleteNote();
+  void btnDeleteNoteFromNote();
+  void DeleteNote();
+
+  lng* L = nullptr;
+  // The recording window's component, found by its type name "voice".
+  platform::Behaviour* v = nullptr;
+  xmldata* _xmldata = nullptr;
+  NotesData ndata;
+  State state = State::no;
+  platform::GameObject* top = nullptr;
+  platform::GameObject* settings = nullptr;
+  platform::GameObject* catlist = nullptr;
+  platform::GameObject* noteslist = nullptr;
+  platform::GameObject* note = nullptr;
+  platform::GameObject* cat0 = nullptr;
+  platform::GameObject* note0 = nullptr;
+  platform::GameObject* onenote = nullptr;
+  platform::GameObject* btnMain = nullptr;
+  platform::GameObject* btnSub = nullptr;
+  platform::GameObject* CatPar = nullptr;
+  platform::GameObject* NotePar = nullptr;
+  platform::GameObject* wndEdit = nullptr;
+  platform::GameObject* wndCreateCat = nullptr;
+  platform::GameObject* wndExit = nullptr;
+  platform::Text* wndTextMain = nullptr;
+  platform::Text* wndTextSub = nullptr;
+  platform::InputField* tmp_note = nullptr;
+  float height = 0.0f;
+  float dh = 0.07f;
+  float xmin = 0.0f;
+  float xmax = 0.0f;
+  float ymin = 0.0f;
+  float ymax = 0.0f;
+  std::int32_t cat_index = 0;
+  std::int32_t note_index = 0;
+  float doubleclick = 0.0f;
+
+ private:
+  // The string (group, item) in the current interface language.
+  std::string Str(int group, int item) const;
+  static void SetLabel(platform::GameObject* object, const std::string& text);
+  void SetShownLabel(const char* name, const std::string& text) const;
+  // Plays the sound of the shown object of that name, unless sounds are muted.
+  void Play(const char* name) const;
+  void Save();
+  void RedrawCategories();
+  void RedrawNotes();
+  // The entry index carried by the tapped control's name, or -1.
+  int TappedIndex() const;
+  Category* CategoryAt(int index) const;
+  Notes* NoteAt(int category, int index) const;
+  static bool Shown(const platform::GameObject* object);
 };
 
 }  // namespace vn

@@ -1,0 +1,62 @@
+#include "screen/ListRows.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "screen/RowName.h"
+
+namespace vn {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kPartSuffixes = {"Category", "Color", "Edit", "Delete"};
+
+// Rows already marked for destruction are gone as far as the list is concerned.
+std::vector<platform::GameObject*> LiveRows(const platform::GameObject& parent) {
+  std::vector<platform::GameObject*> rows;
+  rows.reserve(parent.childCount());
+  for (const auto& child : parent.children())
+    if (!child->destroyPending()) rows.push_back(child.get());
+  return rows;
+}
+
+}  // namespace
+
+void NameRowParts(platform::GameObject& row, int index) {
+  const std::string prefix = RowName(index);
+  for (size_t part = 0; part < kPartSuffixes.size() && part < row.childCount(); ++part)
+    row.GetChild(part)->set_name(prefix + std::string(kPartSuffixes[part]));
+}
+
+void NameRow(platform::GameObject& row, int index, const std::string& templateName) {
+  row.set_name(index == 0 ? templateName : RowName(index) + templateName);
+  NameRowParts(row, index);
+}
+
+void RemoveCopies(platform::Engine& engine, platform::GameObject& parent) {
+  for (size_t i = 1; i < parent.childCount(); ++i) engine.Destroy(parent.GetChild(i));
+}
+
+platform::GameObject* RemoveDeletedRow(platform::Engine& engine, platform::GameObject& parent,
+                                       platform::GameObject* templateRow,
+                                       const std::string& templateName, platform::GameObject& row) {
+  const std::vector<platform::GameObject*> rows = LiveRows(parent);
+  if (rows.size() < 2) {
+    if (templateRow) templateRow->SetActive(false);
+    return templateRow;
+  }
+  size_t position = 0;
+  while (position < rows.size() && rows[position] != &row) ++position;
+  if (position == rows.size()) return templateRow;
+  if (position == 0) templateRow = rows[1];
+  engine.Destroy(&row);
+  // The rows behind move up one entry; the former second row becomes entry 0, the template.
+  for (size_t p = position + 1; p < rows.size(); ++p)
+    NameRow(*rows[p], static_cast<int>(p - 1), templateName);
+  return templateRow;
+}
+
+}  // namespace vn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+namespace vn::platform {
+class Engine;
+class GameObject;
+}  // namespace vn::platform
+
+namespace vn {
+
+// The rows of a list live as the children of one parent; the first child is the template row,
+// which shows entry 0 and is the original every other row is copied from. Row i carries the row
+// name of i in front of its object name (except the template, which keeps its own name) and in
+// front of the names of its four parts: "Category" (name button), "Color" (swatch), "Edit" and
+// "Delete".
+
+// Renames the four parts of a row (by child position) for entry `index`.
+void NameRowParts(platform::GameObject& row, int index);
+
+// Names a row and its parts for entry `index`; `templateName` is the list template's own name
+// ("Cat1", "Note1"), which entry 0 carries as it is.
+void NameRow(platform::GameObject& row, int index, const std::string& templateName);
+
+// Destroys every row but the template. The destroyed rows are the parent's own children, so
+// nothing is looked up by name: a long list is cleared in one pass.
+void RemoveCopies(platform::Engine& engine, platform::GameObject& parent);
+
+// Takes the row of a deleted entry off the list. The last remaining row is only hidden (it stays
+// as the template); a deleted template hands its role to the second row. Every row behind the
+// deleted one is renamed for its entry's new index, so taps on them keep addressing the entries
+// they show. Returns the list's template afterwards.
+platform::GameObject* RemoveDeletedRow(platform::Engine& engine, platform::GameObject& parent,
+                                       platform::GameObject* templateRow,
+                                       const std::string& templateName, platform::GameObject& row);
+
+}  // namespace vn
