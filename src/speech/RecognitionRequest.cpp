@@ -1,11 +1,36 @@
 #include "speech/RecognitionRequest.h"
 
+#include <array>
+
 #include <nlohmann/json.hpp>
 
 namespace vn {
 
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string Dump(const ordered_json& value) {
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+// Base64 text needs no escaping inside a JSON string.
+bool IsBase64(const std::string& text) {
+  static const auto table = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c :
+         std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="))
+      t[c] = true;
+    return t;
+  }();
+  for (char c : text)
+    if (!table[static_cast<unsigned char>(c)]) return false;
+  return true;
+}
+
+}  // namespace
+
 std::string ToJson(const RecognitionRequest& request) {
-  using nlohmann::ordered_json;
   const RecognitionConfig& c = request.config;
   ordered_json contexts = ordered_json::array();
   for (const SpeechContext& context : c.speechContexts)
@@ -18,10 +43,20 @@ std::string ToJson(const RecognitionRequest& request) {
   config["profanityFilter"] = c.profanityFilter;
   config["speechContexts"] = std::move(contexts);
   config["enableWordTimeOffsets"] = c.enableWordTimeOffsets;
-  ordered_json root;
-  root["config"] = std::move(config);
-  root["audio"] = ordered_json{{"content", request.audio.content}};
-  return root.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+
+  // The audio content is megabytes of Base64; writing it straight spares the escape scan.
+  const std::string& content = request.audio.content;
+  std::string out = "{\"config\":" + Dump(config) + ",\"audio\":{\"content\":";
+  if (IsBase64(content)) {
+    out.reserve(out.size() + content.size() + 4);
+    out += '"';
+    out += content;
+    out += '"';
+  } else {
+    out += Dump(ordered_json(content));
+  }
+  out += "}}";
+  return out;
 }
 
 }  // namespace vn

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "speech/LanguageCode.h"
 #include "speech/RecognitionRequest.h"
 #include "speech/RecognitionResponse.h"
@@ -31,6 +33,14 @@ TEST(RecognitionRequestTest, EmptyContextsAreAnEmptyArrayAndBadUtf8IsReplaced) {
   EXPECT_NE(json.find("\"a\xEF\xBF\xBDz\""), std::string::npos) << json;
   request.config.speechContexts.clear();
   EXPECT_NE(ToJson(request).find("\"speechContexts\":[]"), std::string::npos);
+}
+
+TEST(RecognitionRequestTest, ContentThatIsNotBase64IsStillEscaped) {
+  RecognitionRequest request;
+  request.audio.content = "a\"b\n";
+  const std::string json = ToJson(request);
+  EXPECT_TRUE(json.ends_with(R"("audio":{"content":"a\"b\n"}})")) << json;
+  EXPECT_EQ(nlohmann::json::parse(json)["audio"]["content"], "a\"b\n");
 }
 
 TEST(RecognitionResponseTest, ReadsAServiceReply) {

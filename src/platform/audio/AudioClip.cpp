@@ -1,5 +1,6 @@
 #include "platform/audio/AudioClip.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vn::platform {
@@ -22,9 +23,12 @@ AudioClip::AudioClip(std::string name, int samples, int channels, int frequency)
 bool AudioClip::GetData(std::span<float> out, int offsetSamples) const {
   if (data_.empty() || offsetSamples < 0 || offsetSamples >= samples_) return false;
   size_t at = static_cast<size_t>(offsetSamples) * static_cast<size_t>(channels_);
-  for (float& value : out) {
-    value = data_[at];
-    if (++at == data_.size()) at = 0;
+  for (size_t done = 0; done < out.size();) {
+    const size_t n = std::min(out.size() - done, data_.size() - at);
+    std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(at), n,
+                out.begin() + static_cast<std::ptrdiff_t>(done));
+    done += n;
+    at = (at + n) % data_.size();
   }
   return true;
 }
@@ -32,9 +36,12 @@ bool AudioClip::GetData(std::span<float> out, int offsetSamples) const {
 bool AudioClip::SetData(std::span<const float> in, int offsetSamples) {
   if (data_.empty() || offsetSamples < 0 || offsetSamples >= samples_) return false;
   size_t at = static_cast<size_t>(offsetSamples) * static_cast<size_t>(channels_);
-  for (float value : in) {
-    data_[at] = value;
-    if (++at == data_.size()) at = 0;
+  for (size_t done = 0; done < in.size();) {
+    const size_t n = std::min(in.size() - done, data_.size() - at);
+    std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(done), n,
+                data_.begin() + static_cast<std::ptrdiff_t>(at));
+    done += n;
+    at = (at + n) % data_.size();
   }
   return true;
 }
