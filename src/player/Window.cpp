@@ -108,11 +108,4 @@ int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOpti
   return code;
 }
 
-int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
-              std::function<int(std::istream&)> runScript) {
-  return RunWindow(
-      argc, argv, engine, options,
-      [&runScript](std::istream& script, const FrameHook&) { return runScript(script); });
-}
-
 }  // namespace vn::player

@@ -35,8 +35,5 @@ using ScriptRun = std::function<int(std::istream& script, const FrameHook& after
 // are the window's while it runs and are taken away before it returns.
 int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
               ScriptRun runScript);
-// For a script runner without a frame hook: the window catches up when the script ends.
-int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
-              std::function<int(std::istream&)> runScript);
 
 }  // namespace vn::player
