@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "ScreenTestSupport.h"
+#include "platform/engine/RectTransform.h"
+
+namespace vn::test {
+namespace {
+
+struct Span {
+  float xmin, ymin, xmax, ymax;
+};
+
+void ExpectRows(ScreenRun& s, const std::string& parent, const std::vector<Span>& spans) {
+  const auto rows = s.Rows(parent);
+  ASSERT_EQ(rows.size(), spans.size() + 1);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const auto& rect = s.At(parent + "/" + rows[i + 1])->rect();
+    EXPECT_NEAR(rect.anchorMin.x, spans[i].xmin, 1e-6) << rows[i + 1];
+    EXPECT_NEAR(rect.anchorMin.y, spans[i].ymin, 1e-6) << rows[i + 1];
+    EXPECT_NEAR(rect.anchorMax.x, spans[i].xmax, 1e-6) << rows[i + 1];
+    EXPECT_NEAR(rect.anchorMax.y, spans[i].ymax, 1e-6) << rows[i + 1];
+    EXPECT_EQ(rect.offsetMin, (platform::Vector2{0, 0})) << rows[i + 1];
+    EXPECT_EQ(rect.offsetMax, (platform::Vector2{0, 0})) << rows[i + 1];
+    EXPECT_EQ(rect.localScale, (platform::Vector3{1, 1, 1})) << rows[i + 1];
+  }
+}
+
+TEST(LoadCats, CopiesStackBelowTheTemplateWithItsHeightAndAGapOfDh) {
+  ScreenRun s(Records({3, 0, 0, 0}));
+  auto& catTemplate = s.ui().cat0->rect();
+  catTemplate.anchorMin = {0.1f, 0.8f};
+  catTemplate.anchorMax = {0.9f, 0.9f};
+  catTemplate.offsetMin = {5, 5};
+  auto& noteTemplate = s.ui().note0->rect();
+  noteTemplate.anchorMin = {0.2f, 0.5f};
+  noteTemplate.anchorMax = {0.7f, 0.6f};
+
+  // Saving a rename redraws the category list from the moved template.
+  s.Run("tap 0000Edit\ntap Main/Canvas/wndEdit/EditPan/btnSave\n");
+  ExpectRows(s, kCatPar,
+             {{0.1f, 0.63f, 0.9f, 0.73f}, {0.1f, 0.46f, 0.9f, 0.56f}, {0.1f, 0.29f, 0.9f, 0.39f}});
+  EXPECT_NEAR(s.ui().height, 0.1f, 1e-6);
+  EXPECT_NEAR(s.ui().ymin, 0.29f, 1e-6);
+  EXPECT_NEAR(s.ui().ymax, 0.9f, 1e-6);
+
+  // The notes list then uses its own template's layout.
+  s.Run("tap 0000Category\n");
+  ExpectRows(s, kNotePar, {{0.2f, 0.33f, 0.7f, 0.43f}, {0.2f, 0.16f, 0.7f, 0.26f}});
+  EXPECT_NEAR(s.ui().xmin, 0.2f, 1e-6);
+  EXPECT_NEAR(s.ui().xmax, 0.7f, 1e-6);
+}
+
+TEST(LoadCats, RowsFallingBelowTheParentKeepGoingDown) {
+  ScreenRun s(Records({0, 0, 0, 0, 0, 0, 0}));
+  const auto rows = s.Rows(kCatPar);
+  ASSERT_EQ(rows.size(), 7u);
+  float previous = 2.0f;
+  for (const auto& row : rows) {
+    const auto& rect = s.At(std::string(kCatPar) + "/" + row)->rect();
+    EXPECT_LT(rect.anchorMax.y, previous) << row;
+    previous = rect.anchorMin.y;
+  }
+  EXPECT_LT(previous, 0.0f);
+}
+
+// Row names of five digits read back whole, so every entry of a long list stays reachable and
+// keeps its name in step after a deletion.
+TEST(LargeList, EntriesFromTenThousandOnAreReachable) {
+  ScreenRun s(Records({10001}));
+  s.Run("tap 0000Category\n");
+  const auto rows = s.Rows(kNotePar);
+  ASSERT_EQ(rows.size(), 10001u);
+  EXPECT_EQ(rows[9999], "9999Note1");
+  EXPECT_EQ(rows[10000], "10000Note1");
+  EXPECT_EQ(ScreenRun::Label(*s.At(std::string(kNotePar) + "/10000Note1/10000Category/Text")),
+            "A10000");
+
+  s.Run("tap 10000Color\n");
+  EXPECT_EQ(s.Saved()._Cat->at(0)._Note->at(10000).color, 1);
+
+  s.Run("tap 9999Delete\n");
+  const auto after = s.Rows(kNotePar);
+  ASSERT_EQ(after.size(), 10000u);
+  EXPECT_EQ(after.back(), "9999Note1");
+  EXPECT_NE(s.At(std::string(kNotePar) + "/9999Note1/9999Category/Text"), nullptr);
+  EXPECT_EQ(Titles(s.Saved(), 0).back(), "A10000");
+
+  s.Run("tap 9999Category\n");
+  EXPECT_EQ(ScreenRun::Label(*s.At("Main/Canvas/Note/NoteList/Note1/0000Category/Text")), "A10000");
+}
+
+}  // namespace
+}  // namespace vn::test
