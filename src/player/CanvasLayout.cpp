@@ -1,5 +1,7 @@
 #include "player/CanvasLayout.h"
 
+#include <algorithm>
+
 #include "platform/engine/Button.h"
 #include "platform/engine/Dropdown.h"
 #include "platform/engine/Image.h"
@@ -22,10 +24,13 @@ void CanvasLayout::Update(platform::Engine& engine, QSize windowSize) {
   index_.clear();
   if (windowSize.width() <= 0 || windowSize.height() <= 0) return;
   const platform::Scene* scene = engine.scenes().activeScene();
-  const float reference = scene && scene->referenceSize.x > 0 ? scene->referenceSize.x : 1080.0f;
-  scale_ = static_cast<float>(windowSize.width()) / reference;
-  width_ = reference;
-  height_ = static_cast<float>(windowSize.height()) / scale_;
+  const bool sized = scene && scene->referenceSize.x > 0 && scene->referenceSize.y > 0;
+  const platform::Vector2 reference = sized ? scene->referenceSize : platform::Vector2{1080, 1920};
+  const float w = static_cast<float>(windowSize.width());
+  const float h = static_cast<float>(windowSize.height());
+  scale_ = std::min(w / reference.x, h / reference.y);
+  width_ = w / scale_;
+  height_ = h / scale_;
   const platform::Rect canvas{0.0f, 0.0f, width_, height_};
   for (platform::GameObject* root : engine.Roots()) Place(*root, canvas, QTransform());
 }

@@ -19,10 +19,12 @@ struct PlacedObject {
   QRectF rect;
 };
 
-// Where every shown object of the engine lands in the window. The canvas is as wide as the
-// scene's reference width and as tall as the window's shape makes it (scale = window width /
-// reference width); a root object's parent rectangle is the whole canvas. Objects are listed in
-// drawing order, parents before children, so the last one under a point is the topmost.
+// Where every shown object of the engine lands in the window. The canvas is the scene's reference
+// size grown along one side to the window's shape, never shrunk: a portrait window as narrow as
+// the reference or narrower is as wide as the reference (scale = window width / reference width),
+// a wider one is as tall as the reference, so fixed-size parts never crowd together when the
+// window is turned to landscape. A root object's parent rectangle is the whole canvas. Objects are
+// listed in drawing order, parents before children, so the last one under a point is the topmost.
 // The pointers are valid until the engine runs its next frame; lay out again after every frame.
 class CanvasLayout {
  public:

@@ -21,7 +21,7 @@ json OneObject(const json& object) {
   return scene;
 }
 
-TEST(WindowLayout, ScalesTheCanvasToTheWindowWidth) {
+TEST(WindowLayout, GrowsTheReferenceCanvasToTheWindowsShape) {
   struct Case {
     QSize window;
     json object;  // anchors and offsets below the full-window Canvas
@@ -35,14 +35,21 @@ TEST(WindowLayout, ScalesTheCanvasToTheWindowWidth) {
         {"offsetMin", {20, 40}},
         {"offsetMax", {220, 140}}},
        {10, 890, 100, 50}},
-      // A wider window: the same width in units, fewer units tall.
-      {{1080, 960}, {{"anchorMin", {0, 0.5}}, {"anchorMax", {0.5, 1}}}, {0, 0, 540, 480}},
-      {{1080, 960},
+      // A landscape window keeps the reference height: 1920 units across 960 px.
+      {{1920, 960}, {{"anchorMin", {0, 0.5}}, {"anchorMax", {0.5, 1}}}, {0, 0, 960, 480}},
+      {{1920, 960},
        {{"anchorMin", {0, 1}},
         {"anchorMax", {0, 1}},
         {"offsetMin", {0, -100}},
         {"offsetMax", {100, 0}}},
-       {0, 0, 100, 100}},
+       {0, 0, 50, 50}},
+      // A portrait window narrower than the reference keeps the reference width.
+      {{270, 960},
+       {{"anchorMin", {0, 0}},
+        {"anchorMax", {0, 0}},
+        {"offsetMin", {0, 0}},
+        {"offsetMax", {108, 192}}},
+       {0, 912, 27, 48}},
   };
   for (const auto& c : cases) {
     json object = c.object;

@@ -147,13 +147,18 @@ TEST(NotesWindow, TheEditWindowRenamesACategory) {
 
 TEST(NotesWindow, AResizeKeepsTheRowsInsideTheWindowAndUnderTheMouse) {
   NotesWindow w;
-  for (QSize size : {QSize(800, 600), QSize(360, 640), QSize(1080, 1920)}) {
+  for (QSize size : {QSize(960, 540), QSize(360, 640), QSize(1080, 1920)}) {
     w.view->resize(size);
     QTest::qWait(0);
     const QRectF window = QRectF(QPointF(), QSizeF(size)).adjusted(-0.5, -0.5, 0.5, 0.5);
     for (const auto& placed : w.view->layout().placed())
       EXPECT_TRUE(window.contains(placed.rect))
           << placed.object->name() << " outside " << size.width() << "x" << size.height();
+    // Turned to landscape, the fixed-size button must not slide over the rows.
+    const QRectF add = *w.view->layout().RectOf(w.At("Main/Canvas/CatList/btn_add_cat"));
+    for (const auto& row : w.At(kCatPar)->children())
+      EXPECT_FALSE(w.view->layout().RectOf(row.get())->intersects(add))
+          << row->name() << " under the add button in " << size.width() << "x" << size.height();
   }
   w.Click(std::string(kCatPar) + "/0001Cat1/0001Category");
   EXPECT_EQ(w.ShownTitles(kNotePar), w.SavedTitles(1));
