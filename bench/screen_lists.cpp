@@ -1,0 +1,126 @@
+// Opening a category of 9,999 notes on the notes screen: the tap on its row, which removes the
+// rows of the previous drawing and copies and lays out one row per note, and the end of that
+// frame, which destroys the removed rows. Every iteration draws fresh rows. Run with
+// --benchmark_repetitions=5 and read the medians.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "app/App.h"
+#include "notes/NotesXmlWriter.h"
+#include "platform/engine/Engine.h"
+#include "platform/files/WholeFile.h"
+#include "screen/UI.h"
+
+namespace {
+
+constexpr int kNotes = 9999;
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vn-bench-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The notes screen on a data folder holding the large category and a one-note category.
+class Screen {
+ public:
+  Screen() {
+    written_ = vn::platform::ReplaceFileAtomically(folder_.path() / "SaveData.xml",
+                                                   vn::WriteNotesXml(Records()))
+                   .ok;
+    app_ = std::make_unique<vn::App>(
+        vn::AppOptions{folder_.path(), {}, {"FIRST_RUN=1", "LANGUAGE=2"}});
+    app_->Start("31-05-18");
+    ui_ = engine().FindObjectOfType<vn::UI>();
+    large_ = engine().Find("0000Category");
+    small_ = engine().Find("0001Category");
+  }
+  bool ready() const { return written_ && ui_ && large_ && small_; }
+  vn::platform::Engine& engine() { return app_->engine(); }
+
+  // A tap on a category row and the rest of that frame, as the screen sees it.
+  void Open(vn::platform::GameObject* row) {
+    engine().QueueTap(row);
+    engine().RunFrame(1.0f / 60.0f);
+  }
+  size_t rows() const { return ui_->note0->parent()->childCount(); }
+  void Back() { ui_->OpenCats(); }
+
+  vn::platform::GameObject* large_ = nullptr;
+  vn::platform::GameObject* small_ = nullptr;
+
+ private:
+  static vn::NotesData Records() {
+    vn::NotesData data;
+    data._Cat = std::make_shared<std::vector<vn::Category>>();
+    auto notes = std::make_shared<std::vector<vn::Notes>>();
+    for (int n = 0; n < kNotes; ++n)
+      notes->push_back(
+          {0, n % 5, "Note " + std::to_string(n), "Text of note " + std::to_string(n)});
+    data._Cat->push_back({0, 3, "Large", notes});
+    data._Cat->push_back({0, 4, "Small", std::make_shared<std::vector<vn::Notes>>(1)});
+    return data;
+  }
+
+  Folder folder_;
+  bool written_ = false;
+  std::unique_ptr<vn::App> app_;
+  vn::UI* ui_ = nullptr;
+};
+
+// Opening the large category after a short one: 9,999 rows copied and laid out.
+void BM_OpenLargeCategory(benchmark::State& state) {
+  Screen screen;
+  if (!screen.ready()) {
+    state.SkipWithError("the notes screen did not start");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    screen.Open(screen.small_);
+    screen.Back();
+    state.ResumeTiming();
+    screen.Open(screen.large_);
+    state.PauseTiming();
+    if (screen.rows() != kNotes) state.SkipWithError("rows missing");
+    screen.Back();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenLargeCategory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening it again while its rows are still drawn (as returning from one of its notes does):
+// 9,999 rows removed and destroyed, 9,999 fresh ones copied and laid out.
+void BM_ReopenLargeCategory(benchmark::State& state) {
+  Screen screen;
+  if (!screen.ready()) {
+    state.SkipWithError("the notes screen did not start");
+    return;
+  }
+  screen.Open(screen.large_);
+  screen.Back();
+  for (auto _ : state) {
+    screen.Open(screen.large_);
+    state.PauseTiming();
+    if (screen.rows() != kNotes) state.SkipWithError("rows missing");
+    screen.Back();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReopenLargeCategory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
