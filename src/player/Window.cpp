@@ -24,17 +24,26 @@ namespace {
 // The engine's Qt-backed services, taken away again before the QApplication can go.
 class WindowServices {
  public:
-  WindowServices(platform::Engine& engine, const WindowOptions& options) : engine_(engine) {
+  WindowServices(platform::Engine& engine, const WindowOptions& options)
+      : engine_(engine), useMicrophone_(options.useMicrophone) {
     engine_.services().Set<platform::AudioOutput>(
         std::make_shared<QtAudioOutput>(options.assetsDir / "sounds"));
-    if (options.qtMicrophone)
+    if (!options.qtMicrophone) return;
+    ownsMicrophone_ = true;
+    if (useMicrophone_)
+      useMicrophone_(MakeQtMicrophone());
+    else
       microphonePoller_ = platform::InstallMicrophone(engine_, MakeQtMicrophone());
   }
   ~WindowServices() {
     engine_.services().Set<platform::AudioOutput>(std::shared_ptr<platform::AudioOutput>());
-    if (ownsMicrophone_) {
+    if (!ownsMicrophone_) return;
+    auto none = std::make_shared<platform::NoMicrophone>();
+    if (useMicrophone_) {
+      useMicrophone_(none);
+    } else {
       engine_.RemovePoller(microphonePoller_);
-      engine_.services().Set<platform::Microphone>(std::make_shared<platform::NoMicrophone>());
+      engine_.services().Set<platform::Microphone>(none);
     }
   }
   WindowServices(const WindowServices&) = delete;
@@ -42,6 +51,7 @@ class WindowServices {
 
  private:
   platform::Engine& engine_;
+  std::function<void(std::shared_ptr<platform::Microphone>)> useMicrophone_;
   int microphonePoller_ = 0;
   bool ownsMicrophone_ = false;
 };

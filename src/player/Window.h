@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 
 namespace vn::platform {
 class Engine;
-}
+class Microphone;
+}  // namespace vn::platform
 
 namespace vn::player {
 
@@ -19,8 +21,11 @@ struct WindowOptions {
   std::optional<std::filesystem::path> script;
   // The window saved as PNG after the script (or at once without one); then it closes.
   std::optional<std::filesystem::path> screenshot;
-  // Makes the desktop's microphone the engine's microphone while the window is open.
+  // Makes the desktop's microphone the engine's microphone while the window is open: through
+  // `useMicrophone` when given (the app's own way of replacing its microphone), else directly.
+  // When the window closes the engine is left with a microphone that has no devices.
   bool qtMicrophone = true;
+  std::function<void(std::shared_ptr<platform::Microphone>)> useMicrophone;
 };
 
 // Run after every engine frame of a script, so the window follows what the script does.

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "app/ScriptRunner.h"
 #include "platform/engine/AudioSource.h"
 #include "player/QtAudioOutput.h"
+#include "player/QtMicrophone.h"
 #include "player/Window.h"
 
 namespace vn::test {
@@ -39,19 +41,21 @@ struct RunFixture {
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};
-    return player::RunWindow(argc, argv, engine, options,
-                             [this](std::istream& in, const player::FrameHook& hook) {
-                               ScriptRunner runner(engine, out);
-                               runner.SetFrameHook([&] {
-                                 ++hookedFrames;
-                                 hook();
-                               });
-                               const int code = runner.Run(in, err);
-                               if (auto* audio = dynamic_cast<player::QtAudioOutput*>(
-                                       engine.services().Get<platform::AudioOutput>()))
-                                 played = audio->played();
-                               return code;
-                             });
+    return player::RunWindow(
+        argc, argv, engine, options, [this](std::istream& in, const player::FrameHook& hook) {
+          ScriptRunner runner(engine, out);
+          runner.SetFrameHook([&] {
+            ++hookedFrames;
+            hook();
+          });
+          const int code = runner.Run(in, err);
+          if (auto* audio = dynamic_cast<player::QtAudioOutput*>(
+                  engine.services().Get<platform::AudioOutput>()))
+            played = audio->played();
+          qtMicrophoneDuring =
+              dynamic_cast<player::QtMicrophone*>(engine.services().Get<platform::Microphone>());
+          return code;
+        });
   }
 
   platform::Engine engine;
@@ -60,6 +64,7 @@ struct RunFixture {
   std::ostringstream out, err;
   int hookedFrames = 0;
   std::map<std::string, int> played;  // by the window's sound output, as the script ended
+  bool qtMicrophoneDuring = false;
 };
 
 TEST(RunWindow, RunsTheScriptInTheWindowAndSavesWhatItShows) {
@@ -103,11 +108,27 @@ TEST(RunWindow, ReportsFailuresInItsExitCode) {
   }
 }
 
-TEST(RunWindow, PlaysTheScenesSoundsWhileOpenAndLeavesNoneBehind) {
-  RunFixture f;
-  EXPECT_EQ(f.Run("tap Canvas/Beep\ntap Canvas/Beep\n"), 0) << f.err.str();
-  EXPECT_EQ(f.played["click"], 2);
-  EXPECT_EQ(f.engine.services().Get<platform::AudioOutput>(), nullptr);
+TEST(RunWindow, LendsTheEngineItsSoundAndMicrophoneOnlyWhileOpen) {
+  for (bool throughTheApp : {false, true}) {
+    RunFixture f;
+    f.options.qtMicrophone = true;
+    std::vector<std::string> handedOver;
+    if (throughTheApp)
+      f.options.useMicrophone = [&](std::shared_ptr<platform::Microphone> microphone) {
+        handedOver.push_back(dynamic_cast<player::QtMicrophone*>(microphone.get()) ? "qt" : "none");
+        f.engine.services().Set<platform::Microphone>(microphone);
+      };
+    EXPECT_EQ(f.Run("tap Canvas/Beep\ntap Canvas/Beep\n"), 0) << f.err.str();
+    EXPECT_EQ(f.played["click"], 2);
+    EXPECT_TRUE(f.qtMicrophoneDuring);
+    EXPECT_EQ(f.engine.services().Get<platform::AudioOutput>(), nullptr);
+    auto* after = f.engine.services().Get<platform::Microphone>();
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(after->devices().empty());
+    if (throughTheApp) {
+      EXPECT_EQ(handedOver, (std::vector<std::string>{"qt", "none"}));
+    }
+  }
 }
 
 TEST(QtAudioOutput, PlaysOnlyClipsFoundInItsFolder) {
