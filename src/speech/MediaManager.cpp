@@ -20,6 +20,7 @@ int MediaManager::SampleRate() const {
 
 void MediaManager::Init() {
   platform::Microphone* mic = microphone();
+  initialisedFor_ = mic;
   const std::vector<std::string> devices = mic ? mic->devices() : std::vector<std::string>{};
   if (devices.empty()) {
     engine_.log().Write("Microphone devices not found!");
@@ -31,6 +32,8 @@ void MediaManager::Init() {
 }
 
 void MediaManager::StartRecord() {
+  // A microphone service installed after the client (a scripted run's "mic") is looked at anew.
+  if (!IsRecording && microphone() != initialisedFor_) Init();
   if (IsRecording || !IsCanWork) return;
   platform::Microphone* mic = microphone();
   if (!mic) return;

@@ -19,6 +19,8 @@ namespace vn {
 
 // The recorder: captures the engine's microphone into a looping one-second clip and, between
 // StartRecord and StopRecord, keeps every new sample; StopRecord turns them into one clip.
+// The device list is read at Init, and again at StartRecord when the engine's microphone
+// service has been replaced since.
 class MediaManager : public IService {
  public:
   // The clip rate comes from `currentConfig` (16000 Hz without a configuration).
@@ -52,6 +54,7 @@ class MediaManager : public IService {
 
   platform::Engine& engine_;
   std::function<const Config*()> currentConfig_;
+  const platform::Microphone* initialisedFor_ = nullptr;
 };
 
 }  // namespace vn

@@ -106,6 +106,21 @@ TEST_F(RecorderTest, ClipRateFollowsTheConfiguration) {
   EXPECT_EQ(outcomes.clips[0]->samples(), 100);
 }
 
+TEST(RecorderWithoutMicrophoneTest, AMicrophoneInstalledLaterIsUsedFromTheNextStart) {
+  SpeechEngine speech(TestSettings("http://127.0.0.1:9"), false);
+  VoxClient& client = speech.CreateClient();
+  Outcomes outcomes(client);
+  EXPECT_FALSE(client._mediaManager->IsCanWork);
+  auto mic = std::make_shared<ScriptedMicrophone>();
+  speech.engine.services().Set<platform::Microphone>(mic);
+  client.StartRecord(false);
+  EXPECT_EQ(client._mediaManager->_microphoneDevice, "scripted");
+  mic->Deliver(1000);
+  client.StopRecord();
+  ASSERT_EQ(outcomes.clips.size(), 1u);
+  EXPECT_EQ(outcomes.clips[0]->data(), Sequence(0, 1000));
+}
+
 TEST(RecorderWithoutMicrophoneTest, NeitherRecordsNorSends) {
   for (bool installed : {false, true}) {
     SpeechEngine speech(TestSettings("http://127.0.0.1:9"), false);

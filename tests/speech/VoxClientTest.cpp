@@ -348,7 +348,6 @@ TEST_F(VoxClientTest, TwoRecordingsInARowGetIndicesZeroAndOne) {
   Setup s = Make();
   auto mic = std::make_shared<testing_support::ScriptedMicrophone>();
   s.speech->engine.services().Set<platform::Microphone>(mic);
-  s.client->_mediaManager->Init();  // the microphone arrived after the client
   for (int i = 0; i < 2; ++i) {
     s.client->StartRecord(false);
     mic->Deliver(4000);
@@ -435,7 +434,6 @@ TEST_F(VoxClientTest, ARecordingThatCannotBeSentIsReportedAsAFailure) {
   });
   auto mic = std::make_shared<testing_support::ScriptedMicrophone>();
   s.speech->engine.services().Set<platform::Microphone>(mic);
-  s.client->_mediaManager->Init();
   s.client->StartRecord(false);
   mic->Deliver(100);
   EXPECT_NO_THROW(s.client->StopRecord());
