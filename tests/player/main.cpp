@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 // One QApplication for the whole program. The tests never need a display: the offscreen platform
 // is the default, also when CTest lists the tests without the test environment.
