@@ -101,6 +101,28 @@ void BM_BareWriteRename(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWriteRename)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of any crash-safe replace: the same write and rename, with the file's data and the
+// folder flushed to disk, as a durable save must.
+void BM_FlushedWriteRename(benchmark::State& state) {
+  Folder folder;
+  const std::string bytes = vn::WriteNotesXml(Records());
+  const std::string target = folder.File().string();
+  const std::string temp = target + ".tmp";
+  const std::string dir = folder.File().parent_path().string();
+  for (auto _ : state) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 &&
+              ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+              ::fdatasync(fd) == 0;
+    ok = (fd >= 0 && ::close(fd) == 0) && ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dirFd >= 0 && ::fsync(dirFd) == 0;
+    if (dirFd >= 0) ::close(dirFd);
+    if (!ok) state.SkipWithError("flushed write failed");
+  }
+}
+BENCHMARK(BM_FlushedWriteRename)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
