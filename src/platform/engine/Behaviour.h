@@ -13,6 +13,7 @@ struct BehaviourType;
 class Behaviour : public Component {
  public:
   const char* TypeName() const override;
+  bool IsBehaviour() const override { return true; }
   // Behaviours hold app state and wiring; Instantiate does not copy them.
   std::unique_ptr<Component> Clone() const override { return nullptr; }
 

@@ -21,6 +21,8 @@ class Component {
 
   GameObject* gameObject() const { return owner_; }
   virtual const char* TypeName() const = 0;
+  // Cheaper than a dynamic_cast where the frame walks many objects.
+  virtual bool IsBehaviour() const { return false; }
 
   // A copy for Instantiate, or nullptr when this kind of component is not copied.
   virtual std::unique_ptr<Component> Clone() const = 0;

@@ -40,8 +40,9 @@ bool VisitAll(GameObject& object, Visit& visit) {
 }
 
 void CollectBehaviours(GameObject& object, std::vector<Behaviour*>& out) {
-  for (const auto& c : object.components())
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.push_back(b);
+  if (object.hasBehaviour())
+    for (const auto& c : object.components())
+      if (c->IsBehaviour()) out.push_back(static_cast<Behaviour*>(c.get()));
   for (const auto& child : object.children()) CollectBehaviours(*child, out);
 }
 
@@ -132,15 +133,24 @@ void Engine::ProcessInput() {
   }
 }
 
-void Engine::AwakeNew() {
-  std::vector<Behaviour*> shown;
+void Engine::CollectShownBehaviours(std::vector<Behaviour*>& out) const {
   auto collect = [&](GameObject& o) {
+    if (!o.hasBehaviour()) return true;
     for (const auto& c : o.components())
-      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->awoken_) shown.push_back(b);
+      if (c->IsBehaviour()) out.push_back(static_cast<Behaviour*>(c.get()));
     return true;
   };
   for (GameObject* root : Roots()) VisitShown(*root, collect);
-  for (Behaviour* b : shown) {
+}
+
+void Engine::AwakeNew() {
+  std::vector<Behaviour*> shown;
+  CollectShownBehaviours(shown);
+  Awaken(shown);
+}
+
+void Engine::Awaken(const std::vector<Behaviour*>& behaviours) {
+  for (Behaviour* b : behaviours) {
     if (b->awoken_ || b->gameObject()->destroyPending()) continue;
     b->awoken_ = true;
     b->Awake();
@@ -160,14 +170,9 @@ Behaviour* Engine::AddBehaviour(GameObject& object, const std::string& typeName)
 }
 
 void Engine::StartAndUpdate() {
-  AwakeNew();
   std::vector<Behaviour*> shown;
-  auto collect = [&](GameObject& o) {
-    for (const auto& c : o.components())
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) shown.push_back(b);
-    return true;
-  };
-  for (GameObject* root : Roots()) VisitShown(*root, collect);
+  CollectShownBehaviours(shown);
+  Awaken(shown);
   for (Behaviour* b : shown) {
     if (!b->started_ && b->enabled && !b->gameObject()->destroyPending()) {
       b->started_ = true;

@@ -118,6 +118,8 @@ class Engine {
     Coroutine routine;
   };
   void ProcessInput();
+  void CollectShownBehaviours(std::vector<Behaviour*>& out) const;
+  void Awaken(const std::vector<Behaviour*>& behaviours);
   void StartAndUpdate();
   void StepCoroutines();
   void FlushDestroys();

@@ -11,6 +11,8 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
   Attach(std::make_unique<RectTransform>());
 }
 
+GameObject::GameObject(std::string name, Bare) : name_(std::move(name)) {}
+
 GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {
@@ -69,6 +71,7 @@ RectTransform& GameObject::rect() const {
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
+  if (component->IsBehaviour()) has_behaviour_ = true;
   component->owner_ = this;
   components_.push_back(std::move(component));
 }
@@ -79,10 +82,10 @@ void GameObject::SetEngineRecursive(Engine* engine) {
 }
 
 std::unique_ptr<GameObject> GameObject::CloneTree(CloneMap& map) const {
-  auto copy = std::make_unique<GameObject>(name_);
+  auto copy = std::make_unique<GameObject>(name_, Bare{});
   copy->active_ = active_;
   copy->engine_ = engine_;
-  copy->components_.clear();
+  copy->components_.reserve(components_.size());
   for (const auto& c : components_) {
     if (auto cloned = c->Clone()) copy->Attach(std::move(cloned));
   }

@@ -17,6 +17,9 @@ class RectTransform;
 class GameObject {
  public:
   explicit GameObject(std::string name);
+  // An object without even its RectTransform, for copies that bring their own.
+  struct Bare {};
+  GameObject(std::string name, Bare);
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
@@ -64,6 +67,8 @@ class GameObject {
   void SetEngineRecursive(Engine* engine);
 
   bool destroyPending() const { return destroy_pending_; }
+  // Whether a behaviour sits on this object; lets the frame skip plain objects quickly.
+  bool hasBehaviour() const { return has_behaviour_; }
 
   // Deep copy of this object, its components and its subtree; the copy has no parent.
   std::unique_ptr<GameObject> CloneTree(CloneMap& map) const;
@@ -73,6 +78,7 @@ class GameObject {
   std::string name_;
   bool active_ = true;
   bool destroy_pending_ = false;
+  bool has_behaviour_ = false;
   GameObject* parent_ = nullptr;
   Engine* engine_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
