@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
     window.assetsDir = app.options().assetsDir;
     if (!script.empty()) window.script = script;
     if (!screenshot.empty()) window.screenshot = screenshot;
+    window.useMicrophone = [&](std::shared_ptr<vn::platform::Microphone> microphone) {
+      app.UseMicrophone(std::move(microphone));
+    };
     return vn::player::RunWindow(
         argc, argv, app.engine(), window,
         vn::player::ScriptRun([&](std::istream& in, const vn::player::FrameHook& afterEachFrame) {

@@ -13,6 +13,7 @@ std::string DumpKey(const char* type) {
   if (key == "RectTransform") return "rect";
   if (key == "AudioSource") return "audio";
   if (key == "InputField") return "inputField";
+  if (key == "ScrollRect") return "scroll";
   key[0] = static_cast<char>(key[0] - 'A' + 'a');
   return key;
 }

@@ -14,6 +14,7 @@
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/RectTransform.h"
+#include "platform/engine/ScrollRect.h"
 #include "platform/engine/Text.h"
 
 namespace vn::platform {
@@ -74,6 +75,7 @@ class Builder {
         ReadInputField(j["inputField"], object->AddComponent<InputField>(), path);
       if (j.contains("dropdown"))
         ReadDropdown(j["dropdown"], object->AddComponent<Dropdown>(), path);
+      if (j.contains("scroll")) object->AddComponent<ScrollRect>();
       if (j.contains("audio"))
         object->AddComponent<AudioSource>().clip = j["audio"].at("clip").get<std::string>();
       for (const auto& b : j.value("behaviours", json::array())) ReadBehaviour(b, *object, path);
