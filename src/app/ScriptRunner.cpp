@@ -11,6 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/SceneDump.h"
+#include "platform/engine/ScrollRect.h"
 
 namespace vn {
 
@@ -99,6 +100,14 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
     auto* dropdown = target(name)->GetComponent<platform::Dropdown>();
     if (!dropdown) throw ScriptError("\"" + std::string(name) + "\" is not a dropdown");
     engine_.QueueSelect(dropdown, static_cast<int>(Number(index, "an option index")));
+    Frames(1);
+  });
+  AddCommand("scroll", [this, target](std::string_view args) {
+    auto [name, offset] = SplitLast(args);
+    auto* scroll = target(name)->GetComponent<platform::ScrollRect>();
+    if (!scroll) throw ScriptError("\"" + std::string(name) + "\" is not a viewport");
+    // The window keeps it within the content; without one it stays as set.
+    scroll->offset = static_cast<float>(Number(offset, "an offset"));
     Frames(1);
   });
   AddCommand("dump", [this, target](std::string_view args) {

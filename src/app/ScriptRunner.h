@@ -17,7 +17,7 @@ namespace vn {
 
 // Drives an engine from a script, one command per line ('#' starts a comment):
 //   frames N | wait SECONDS | tap TARGET | key escape [SECONDS] | type TARGET "json text"
-//   select TARGET INDEX | dump [TARGET] | prefs | log
+//   select TARGET INDEX | scroll TARGET OFFSET | dump [TARGET] | prefs | log
 // and the commands the app adds. TARGET is a slash path from a scene root or the name of a
 // shown object. Only dump, prefs and log print. A bad line stops the run with exit code 2.
 class ScriptRunner {

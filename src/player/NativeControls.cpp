@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -76,6 +77,19 @@ std::string TextOf(const QWidget& widget) {
   return static_cast<const QPlainTextEdit&>(widget).toPlainText().toStdString();
 }
 
+// Sets a widget over its object, cut to the part its viewports show: a native widget is drawn
+// over everything the scene draws, so a field half scrolled out must not cover the top bar.
+void PlaceWidget(QWidget& widget, const PlacedObject& placed) {
+  const QRect geometry = placed.rect.toRect();
+  widget.setGeometry(geometry);
+  if (!placed.clip || placed.clip->contains(placed.rect)) {
+    if (!widget.mask().isEmpty()) widget.clearMask();
+    return;
+  }
+  const QRegion mask(placed.Visible().toRect().translated(-geometry.topLeft()));
+  if (widget.mask() != mask) widget.setMask(mask);
+}
+
 }  // namespace
 
 NativeControls::NativeControls(QWidget& host, platform::Engine& engine, QObject* keyFilter)
@@ -110,11 +124,11 @@ void NativeControls::Sync(const CanvasLayout& layout) {
         !p.rect.isEmpty() && IsWithin(layout.CatcherAt(p.rect.center()), p.object);
     if (field) {
       shownFields.insert(field);
-      SyncField(*field, p.rect, reachable, layout);
+      SyncField(*field, p, reachable, layout);
     }
     if (dropdown) {
       shownCombos.insert(dropdown);
-      SyncCombo(*dropdown, p.rect, reachable, layout);
+      SyncCombo(*dropdown, p, reachable, layout);
     }
   }
   // Objects no longer shown may be gone: their entries are dropped without being looked at.
@@ -169,8 +183,9 @@ NativeControls::Field NativeControls::MakeField(platform::InputField& field) {
   return f;
 }
 
-void NativeControls::SyncField(platform::InputField& field, const QRectF& rect, bool reachable,
-                               const CanvasLayout& layout) {
+void NativeControls::SyncField(platform::InputField& field, const PlacedObject& placed,
+                               bool reachable, const CanvasLayout& layout) {
+  const QRectF& rect = placed.rect;
   auto it = fields_.find(&field);
   if (it != fields_.end() && it->second.multiline != field.multiline) {
     delete it->second.widget;
@@ -202,7 +217,7 @@ void NativeControls::SyncField(platform::InputField& field, const QRectF& rect, 
     f.engineText = field.text();
   }
 
-  widget.setGeometry(rect.toRect());
+  PlaceWidget(widget, placed);
   SetIfChanged(widget, FontOf(label, layout.scale()));
   ApplyColors(widget, label, hint);
   const QMargins margins = Inset(rect, layout.RectOf(field.textComponent));
@@ -240,8 +255,8 @@ NativeControls::Combo NativeControls::MakeCombo(platform::Dropdown& dropdown) {
   return c;
 }
 
-void NativeControls::SyncCombo(platform::Dropdown& dropdown, const QRectF& rect, bool reachable,
-                               const CanvasLayout& layout) {
+void NativeControls::SyncCombo(platform::Dropdown& dropdown, const PlacedObject& placed,
+                               bool reachable, const CanvasLayout& layout) {
   auto it = combos_.find(&dropdown);
   if (it == combos_.end()) it = combos_.emplace(&dropdown, MakeCombo(dropdown)).first;
   Combo& c = it->second;
@@ -259,7 +274,7 @@ void NativeControls::SyncCombo(platform::Dropdown& dropdown, const QRectF& rect,
     c.value = dropdown.value();
   }
 
-  combo.setGeometry(rect.toRect());
+  PlaceWidget(combo, placed);
   SetIfChanged(combo, FontOf(LabelOf(dropdown.caption), layout.scale()));
   if (combo.isEnabled() != dropdown.interactable) combo.setEnabled(dropdown.interactable);
   if (combo.isHidden() == reachable) combo.setVisible(reachable);

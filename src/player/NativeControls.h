@@ -22,7 +22,8 @@ namespace vn::player {
 
 // The native Qt widgets over the scene's text fields (line or plain-text edits) and dropdowns
 // (combo boxes). A widget exists while its object is shown and is visible while nothing is drawn
-// over it; edits by the user go to the engine as queued input, and what code sets in the scene
+// over it and its middle is inside its viewports (a widget partly scrolled out shows only its
+// part inside); edits by the user go to the engine as queued input, and what code sets in the scene
 // comes over to the widget at the next Sync, without being sent back.
 class NativeControls {
  public:
@@ -52,9 +53,9 @@ class NativeControls {
     int value = -1;
   };
 
-  void SyncField(platform::InputField& field, const QRectF& rect, bool reachable,
+  void SyncField(platform::InputField& field, const PlacedObject& placed, bool reachable,
                  const CanvasLayout& layout);
-  void SyncCombo(platform::Dropdown& dropdown, const QRectF& rect, bool reachable,
+  void SyncCombo(platform::Dropdown& dropdown, const PlacedObject& placed, bool reachable,
                  const CanvasLayout& layout);
   Field MakeField(platform::InputField& field);
   Combo MakeCombo(platform::Dropdown& dropdown);

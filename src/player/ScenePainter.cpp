@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -55,8 +56,18 @@ void ScenePainter::Paint(QPainter& painter, const CanvasLayout& layout,
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::TextAntialiasing);
+  const std::optional<QRectF>* clip = nullptr;  // the clip the painter has, once one is set
   for (const PlacedObject& p : layout.placed()) {
     if (p.rect.isEmpty()) continue;
+    // Rows scrolled out of their viewport cost nothing to draw, however long the list.
+    if (p.clip && !p.clip->intersects(p.rect)) continue;
+    if (!clip || *clip != p.clip) {
+      if (p.clip)
+        painter.setClipRect(*p.clip);
+      else
+        painter.setClipping(false);
+      clip = &p.clip;
+    }
     if (auto* image = p.object->GetComponent<platform::Image>())
       PaintImage(painter, *image, p.rect, layout.scale());
     if (auto* text = p.object->GetComponent<platform::Text>(); text && !skipLabel(p.object))

@@ -22,7 +22,7 @@ QFont LabelFont(float fontSize, bool bold, float scale);
 Qt::Alignment LabelAlignment(const platform::Text& text);
 
 // Draws a laid-out scene: each object's image (a colour fill, rounded by its corner radius, or
-// its sprite tinted by the colour), then its label, in drawing order.
+// its sprite tinted by the colour), then its label, in drawing order, inside its viewports.
 class ScenePainter {
  public:
   explicit ScenePainter(SpriteCache& sprites) : sprites_(sprites) {}

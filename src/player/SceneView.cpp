@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/ScrollRect.h"
 
 namespace vn::player {
 
@@ -16,6 +18,14 @@ namespace {
 
 constexpr int kFrameMs = 16;
 constexpr float kMaxFrame = 0.1f;
+// Canvas units one wheel notch scrolls: about a list row with its gap.
+constexpr float kWheelStep = 180.0f;
+// Window pixels a press must move before it scrolls rather than taps.
+constexpr qreal kDragThreshold = 12.0;
+
+platform::ScrollRect& ScrollOf(platform::GameObject& viewport) {
+  return *viewport.GetComponent<platform::ScrollRect>();
+}
 
 }  // namespace
 
@@ -69,6 +79,7 @@ void SceneView::Refresh() {
   engine_.screen().height = height();
   layout_.Update(engine_, size());
   if (pressed_ && !layout_.RectOf(pressed_)) pressed_ = nullptr;
+  if (pressedViewport_ && !layout_.RectOf(pressedViewport_)) pressedViewport_ = nullptr;
   controls_->Sync(layout_);
   // A press and release between two frames still gives the engine one frame with the key down.
   if (escapeReleaseDue_ && engine_.time().frameCount != escapePressFrame_) {
@@ -96,12 +107,46 @@ void SceneView::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   if (event->button() != Qt::LeftButton) return;
   pressed_ = layout_.ButtonAt(event->position());
+  pressedViewport_ = layout_.ViewportAt(event->position());
+  pressAt_ = event->position();
+  pressOffset_ = pressedViewport_ ? ScrollOf(*pressedViewport_).offset : 0.0f;
+  dragging_ = false;
+}
+
+void SceneView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || !pressedViewport_) return;
+  const qreal moved = pressAt_.y() - event->position().y();
+  if (!dragging_ && std::abs(moved) < kDragThreshold) return;
+  dragging_ = true;
+  pressed_ = nullptr;
+  // The content follows the pointer from where it was pressed.
+  ScrollTo(pressedViewport_, pressOffset_ + static_cast<float>(moved / layout_.scale()));
 }
 
 void SceneView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  pressedViewport_ = nullptr;
+  dragging_ = false;
   platform::GameObject* pressed = std::exchange(pressed_, nullptr);
   if (pressed && layout_.ButtonAt(event->position()) == pressed) engine_.QueueTap(pressed);
+}
+
+void SceneView::wheelEvent(QWheelEvent* event) {
+  platform::GameObject* viewport = layout_.ViewportAt(event->position());
+  if (!viewport) {
+    event->ignore();
+    return;
+  }
+  // Touchpads report how far the content should move in pixels; wheels report notches of 120.
+  const qreal units = event->pixelDelta().isNull() ? event->angleDelta().y() / 120.0 * kWheelStep
+                                                   : event->pixelDelta().y() / layout_.scale();
+  ScrollTo(viewport, ScrollOf(*viewport).offset - static_cast<float>(units));
+  event->accept();
+}
+
+void SceneView::ScrollTo(platform::GameObject* viewport, float offset) {
+  ScrollOf(*viewport).offset = offset;
+  Refresh();
 }
 
 void SceneView::keyPressEvent(QKeyEvent* event) {

@@ -22,7 +22,9 @@ namespace vn::player {
 // The window's drawing surface: paints the engine's shown objects and turns the user's input into
 // engine input. A left press and release on the same button is a tap; Escape, the phone's Back
 // key, is held in the engine's key state while it is pressed; the engine's screen size is this
-// widget's size in pixels. Native widgets for text fields and dropdowns sit on top.
+// widget's size in pixels. Native widgets for text fields and dropdowns sit on top. The mouse
+// wheel over a viewport scrolls it, and so does a press dragged up or down beyond a few pixels,
+// which then is no tap; the offset goes into the viewport's ScrollRect.
 class SceneView : public QWidget {
  public:
   SceneView(platform::Engine& engine, const std::filesystem::path& assetsDir,
@@ -47,6 +49,8 @@ class SceneView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -56,6 +60,8 @@ class SceneView : public QWidget {
   // True for the keys the engine sees (Escape).
   bool HandleKey(const QKeyEvent& event);
   void ReleaseEscape();
+  // Sets a viewport's offset (canvas units) and redraws; the layout keeps it within the content.
+  void ScrollTo(platform::GameObject* viewport, float offset);
 
   platform::Engine& engine_;
   SpriteCache sprites_;
@@ -64,7 +70,11 @@ class SceneView : public QWidget {
   std::unique_ptr<NativeControls> controls_;
   QTimer clock_;
   QElapsedTimer elapsed_;
-  platform::GameObject* pressed_ = nullptr;  // button under the press, until the release
+  platform::GameObject* pressed_ = nullptr;          // button under the press, until the release
+  platform::GameObject* pressedViewport_ = nullptr;  // viewport under the press, likewise
+  QPointF pressAt_;
+  float pressOffset_ = 0.0f;  // the viewport's offset at the press
+  bool dragging_ = false;     // the press has moved far enough to scroll instead of tapping
   bool escapeHeld_ = false;
   long escapePressFrame_ = 0;
   bool escapeReleaseDue_ = false;

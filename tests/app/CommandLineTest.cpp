@@ -32,6 +32,8 @@ TEST(ScriptRunnerTest, BadLinesStopTheRunNamingTheLine) {
       {"type btnMain x\n", "script line 1: type needs a JSON string"},
       {"frames many\n", "script line 1: expected a frame count"},
       {"key space\n", "script line 1: unknown key \"space\""},
+      {"scroll btnMain 10\n", "script line 1: \"btnMain\" is not a viewport"},
+      {"scroll Main/Canvas/CatList/CatPar -5\n", "script line 1: expected an offset"},
   };
   for (const auto& c : cases) {
     AppRun run(dir.path());

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -6,6 +8,7 @@
 #include "PlayerTestSupport.h"
 #include "platform/engine/Dropdown.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/ScrollRect.h"
 
 namespace vn::test {
 namespace {
@@ -125,6 +128,65 @@ TEST(WindowDropdowns, ComboBoxFollowsTheDropdownBothWays) {
   EXPECT_EQ(combo->currentText(), "Русский");
   f.Frame();
   EXPECT_EQ(f.probe().changes, 1);
+}
+
+// A top bar over a scrolling list whose first row is a text field beside a dropdown.
+nlohmann::json ScrolledControls() {
+  return nlohmann::json::parse(R"({
+    "name": "scrolled",
+    "reference": [1080, 1920],
+    "objects": [{
+      "name": "Canvas",
+      "image": {"color": [0.93, 0.93, 0.93, 1]},
+      "children": [
+        {"name": "Top", "anchorMin": [0, 0.9], "anchorMax": [1, 1], "image": {"color": [0.2, 0.4, 0.8, 1]}},
+        {"name": "List", "anchorMin": [0, 0.1], "anchorMax": [1, 0.9], "scroll": {}, "children": [
+          {"name": "Field", "anchorMin": [0.05, 0.85], "anchorMax": [0.5, 0.95],
+           "image": {"color": [1, 1, 1, 1]},
+           "inputField": {"text": "first", "textComponent": "./Text"},
+           "children": [{"name": "Text", "text": {"fontSize": 40}}]},
+          {"name": "Choice", "anchorMin": [0.5, 0.85], "anchorMax": [0.95, 0.95],
+           "dropdown": {"options": ["one", "two"], "value": 0, "caption": "./Label"},
+           "children": [{"name": "Label", "text": {"fontSize": 40}}]},
+          {"name": "Rest", "anchorMin": [0.05, -2], "anchorMax": [0.95, 0.8],
+           "image": {"color": [1, 1, 1, 1]}}
+        ]}
+      ]}]
+  })");
+}
+
+TEST(WindowControlsInAViewport, FollowTheScrollingAndShowOnlyInsideIt) {
+  WindowFixture f(ScrolledControls());
+  QWidget* widgets[] = {
+      f.view->controls().EditorOf(f.At("Canvas/List/Field")->GetComponent<platform::InputField>()),
+      f.view->controls().ComboOf(f.At("Canvas/List/Choice")->GetComponent<platform::Dropdown>())};
+  const QRectF viewport = *f.view->layout().RectOf(f.At("Canvas/List"));
+  std::vector<QRect> unscrolled;
+  for (QWidget* widget : widgets) {
+    ASSERT_NE(widget, nullptr);
+    unscrolled.push_back(widget->geometry());
+  }
+  struct Case {
+    float offset;  // canvas units: 100 moves the row up 50 px, a third of it out of the list
+    bool shown;
+    bool cut;  // partly out: only the part inside the list shows
+  } cases[] = {{100, true, true}, {200, false, false}, {0, true, false}};
+  for (const auto& c : cases) {
+    f.At("Canvas/List")->GetComponent<platform::ScrollRect>()->offset = c.offset;
+    f.view->Refresh();
+    for (size_t i = 0; i < 2; ++i) {
+      QWidget* widget = widgets[i];
+      EXPECT_EQ(widget->isHidden(), !c.shown) << c.offset << " widget " << i;
+      if (!c.shown) continue;
+      EXPECT_NEAR(widget->geometry().top(), unscrolled[i].top() - c.offset / 2, 1)
+          << c.offset << " widget " << i;
+      EXPECT_EQ(widget->mask().isEmpty(), !c.cut) << c.offset << " widget " << i;
+      if (!c.cut) continue;
+      const QRect shows = widget->mask().boundingRect().translated(widget->pos());
+      EXPECT_NEAR(shows.top(), viewport.top(), 1) << "widget " << i;
+      EXPECT_EQ(shows.bottom(), widget->geometry().bottom()) << "widget " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,13 +10,19 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWheelEvent>
+#include <nlohmann/json.hpp>
 
 #include "app/App.h"
 #include "notes/NotesTestSupport.h"
 #include "notes/NotesXmlReader.h"
+#include "notes/NotesXmlWriter.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/ScrollRect.h"
 #include "platform/engine/Text.h"
+#include "player/CanvasLayout.h"
 #include "player/SceneView.h"
+#include "screen/RowName.h"
 
 namespace vn::test {
 namespace {
@@ -23,11 +31,13 @@ constexpr const char* kCatPar = "Main/Canvas/CatList/CatPar";
 constexpr const char* kNotePar = "Main/Canvas/NotesList/NotePar";
 constexpr const char* kMainLabel = "Main/Canvas/TopButton/bgImage/btnMain/btnMaintxt";
 
-// The notes screen of the real app on a scratch data folder, in the real window.
+// The notes screen of the real app on a scratch data folder, in the real window; with `file` the
+// folder starts with that notes file, else it is a first launch.
 class NotesWindow {
  public:
-  explicit NotesWindow(std::vector<std::string> prefs = {}, QSize size = {540, 960})
-      : app_(AppOptions{dir_.path(), {}, std::move(prefs)}) {
+  explicit NotesWindow(std::vector<std::string> prefs = {}, QSize size = {540, 960},
+                       const std::optional<NotesData>& file = std::nullopt)
+      : app_(Options(dir_, file, std::move(prefs))) {
     app_.Start("31-05-18");
     view = std::make_unique<player::SceneView>(app_.engine(), app_.options().assetsDir);
     view->resize(size);
@@ -44,8 +54,29 @@ class NotesWindow {
   void Click(const std::string& path) {
     const QRectF* rect = view->layout().RectOf(At(path));
     ASSERT_NE(rect, nullptr) << path << " is not shown";
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, rect->center().toPoint());
+    ClickAt(rect->center());
+  }
+  void ClickAt(QPointF point) {
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, point.toPoint());
     Frames(2);
+  }
+  // The window rectangle of a shown object (empty when it is not shown).
+  QRectF RectOf(const std::string& path) {
+    const QRectF* rect = view->layout().RectOf(At(path));
+    EXPECT_NE(rect, nullptr) << path << " is not shown";
+    return rect ? *rect : QRectF();
+  }
+  // Runs script lines with the window following every frame; returns what they printed.
+  std::string Run(const std::string& script) {
+    std::ostringstream out, err;
+    auto runner = app_.MakeRunner(out);
+    runner->SetFrameHook([this] { view->Refresh(); });
+    std::istringstream in(script);
+    EXPECT_EQ(runner->Run(in, err), 0) << err.str();
+    return out.str();
+  }
+  float Offset(const std::string& viewport) {
+    return At(viewport)->GetComponent<platform::ScrollRect>()->offset;
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) view->Step(1.0f / 60.0f);
@@ -71,6 +102,15 @@ class NotesWindow {
   std::unique_ptr<player::SceneView> view;
 
  private:
+  static AppOptions Options(const TempDir& dir, const std::optional<NotesData>& file,
+                            std::vector<std::string> prefs) {
+    if (file) {
+      Put(dir / "SaveData.xml", WriteNotesXml(*file));
+      prefs.insert(prefs.begin(), "FIRST_RUN=1");  // not a first launch: the file is loaded
+    }
+    return AppOptions{dir.path(), {}, std::move(prefs)};
+  }
+
   TempDir dir_;
   App app_;
 };
@@ -191,6 +231,162 @@ TEST(NotesWindow, DrawsTheLabelsOfTheCurrentLanguage) {
     EXPECT_TRUE(DiffersIn(drawn, blank, w.view->layout().RectOf(w.At(kMainLabel))->toRect()))
         << c.language;
   }
+}
+
+// 30 categories "Category 0" to "Category 29"; the first holds 30 notes, every other one two.
+NotesData LongLists() {
+  NotesData data;
+  data._Cat = CategoryList({});
+  for (int c = 0; c < 30; ++c) {
+    auto notes = NoteList({});
+    for (int n = 0; n < (c == 0 ? 30 : 2); ++n)
+      notes->push_back({0, 0, "Note " + std::to_string(n), "text"});
+    data._Cat->push_back({0, 0, "Category " + std::to_string(c), notes});
+  }
+  return data;
+}
+
+// The path of a category row, or with `part` ("Category", "Delete", …) of that part of it.
+std::string CatRow(int index, const std::string& part = "") {
+  const std::string row = std::string(kCatPar) + "/" + (index == 0 ? "" : RowName(index)) + "Cat1";
+  return part.empty() ? row : row + "/" + RowName(index) + part;
+}
+
+constexpr const char* kMainButton = "Main/Canvas/TopButton/bgImage/btnMain";
+
+// Turns the mouse wheel at `at` by `notches`; negative turns go down the list.
+void Wheel(QWidget* view, QPointF at, int notches) {
+  QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &event);
+}
+
+TEST(NotesWindowScrolling, TheWheelBringsTheLastRowIntoViewAndAClickOnItOpensIt) {
+  NotesWindow w({}, {540, 960}, LongLists());
+  const QRectF viewport = w.RectOf(kCatPar);
+  const player::PlacedObject* last = w.view->layout().PlacedOf(w.At(CatRow(29, "Category")));
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->Visible().isEmpty());
+  // The row across the viewport's bottom edge is cut there: below the edge it takes no clicks.
+  const QRectF cut = w.RectOf(CatRow(8, "Category"));
+  const QPointF below(cut.center().x(), viewport.bottom() + 2);
+  ASSERT_TRUE(cut.contains(below));
+  w.ClickAt(below);
+  EXPECT_TRUE(w.At("Main/Canvas/CatList")->activeSelf());
+
+  Wheel(w.view.get(), viewport.center(), -50);
+  EXPECT_TRUE(viewport.contains(w.RectOf(CatRow(29))));
+  w.Click(CatRow(29, "Category"));
+  EXPECT_TRUE(w.At("Main/Canvas/NotesList")->activeSelf());
+  const platform::GameObject* sub = w.At("Main/Canvas/TopButton/bgImage")->GetChild(1);
+  EXPECT_EQ(sub->Find("btnSubtxt")->GetComponent<platform::Text>()->text, "Category 29");
+}
+
+TEST(NotesWindowScrolling, TheWheelScrollsTheListOnlyWhereTheListIsOnTop) {
+  struct Case {
+    const char* what;
+    std::string over;  // the object whose middle the mouse is over
+    qreal below;       // else this many pixels below its bottom edge
+    bool editWindow;   // the edit window is open over the list
+    bool scrolls;
+  } cases[] = {
+      {"a row", CatRow(2, "Category"), 0, false, true},
+      {"the gap between two rows", CatRow(2), 6, false, true},
+      {"the top bar", kMainButton, 0, false, false},
+      {"the add button", "Main/Canvas/CatList/btn_add_cat", 0, false, false},
+      {"a row behind the edit window's backdrop", CatRow(2, "Category"), 0, true, false},
+  };
+  for (const auto& c : cases) {
+    NotesWindow w({}, {540, 960}, LongLists());
+    if (c.editWindow) w.Click(CatRow(1, "Edit"));
+    const QRectF over = w.RectOf(c.over);
+    Wheel(w.view.get(),
+          c.below ? QPointF(over.center().x(), over.bottom() + c.below) : over.center(), -1);
+    EXPECT_EQ(w.Offset(kCatPar) > 0, c.scrolls) << c.what;
+  }
+}
+
+TEST(NotesWindowScrolling, APressDraggedAlongTheListScrollsItInsteadOfTapping) {
+  struct Case {
+    int moved;  // pixels up between the press and the release
+    bool taps;
+  } cases[] = {{0, true}, {6, true}, {200, false}};
+  for (const auto& c : cases) {
+    NotesWindow w({}, {540, 960}, LongLists());
+    const QPoint press = w.RectOf(CatRow(3, "Category")).center().toPoint();
+    const QPoint release = press - QPoint(0, c.moved);
+    QTest::mousePress(w.view.get(), Qt::LeftButton, {}, press);
+    QMouseEvent move(QEvent::MouseMove, release, w.view->mapToGlobal(release), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.view.get(), &move);
+    // Released over the same row, which followed the pointer when the press scrolled.
+    QTest::mouseRelease(w.view.get(), Qt::LeftButton, {}, release);
+    w.Frames(2);
+    EXPECT_EQ(w.At("Main/Canvas/NotesList")->activeSelf(), c.taps) << c.moved;
+    EXPECT_NEAR(w.Offset(kCatPar), c.taps ? 0.0 : c.moved / w.view->layout().scale(), 0.01)
+        << c.moved;
+  }
+}
+
+TEST(NotesWindowScrolling, AListThatGetsShorterLeavesNoEmptySpaceAtItsEnd) {
+  NotesWindow w({}, {540, 960}, LongLists());
+  const QRectF viewport = w.RectOf(kCatPar);
+  const qreal margin = player::CanvasLayout::kContentMargin * w.view->layout().scale();
+  // Scrolled far beyond the end, the window brings the list back to its end; the offset it keeps
+  // is scene state.
+  const auto dump = nlohmann::json::parse(
+      w.Run(std::string("scroll ") + kCatPar + " 100000\ndump " + kCatPar + "\n"));
+  EXPECT_EQ(dump["scroll"]["offset"].get<float>(), w.Offset(kCatPar));
+  EXPECT_GT(w.Offset(kCatPar), 0.0f);
+  for (int last = 29; last >= 26; --last) {
+    EXPECT_NEAR(w.RectOf(CatRow(last)).bottom(), viewport.bottom() - margin, 1.0) << last;
+    if (last > 26) w.Click(CatRow(last, "Delete"));
+  }
+  EXPECT_EQ(w.Saved()._Cat->size(), 27u);
+
+  // A long notes list scrolled to its end, then a short one opened: it starts at the top.
+  Wheel(w.view.get(), viewport.center(), 50);
+  w.Click(CatRow(0, "Category"));
+  Wheel(w.view.get(), w.RectOf(kNotePar).center(), -50);
+  EXPECT_GT(w.Offset(kNotePar), 0.0f);
+  w.Click(kMainButton);
+  w.Click(CatRow(1, "Category"));
+  EXPECT_EQ(w.ShownTitles(kNotePar), w.SavedTitles(1));
+  EXPECT_EQ(w.Offset(kNotePar), 0.0f);
+  EXPECT_NEAR(w.RectOf(std::string(kNotePar) + "/Note1").top(), w.RectOf(kNotePar).top(), 1.0);
+}
+
+TEST(NotesWindowScrolling, AClickOnTheTopBarOverAScrolledUpRowGoesToTheTopBar) {
+  NotesWindow w({}, {540, 960}, LongLists());
+  w.Click(CatRow(0, "Category"));
+  const QPointF button = w.RectOf(kMainButton).center();
+  Wheel(w.view.get(), w.RectOf(kNotePar).center(), -3);
+  // A row is laid out under the button now, cut off by the top of the viewport.
+  bool underTheButton = false;
+  for (const auto& row : w.At(kNotePar)->children())
+    if (const QRectF* rect = w.view->layout().RectOf(row->GetChild(0)))
+      underTheButton |= rect->contains(button);
+  ASSERT_TRUE(underTheButton);
+  w.ClickAt(button);
+  EXPECT_TRUE(w.At("Main/Canvas/CatList")->activeSelf());
+  EXPECT_FALSE(w.At("Main/Canvas/Note")->activeSelf());
+}
+
+TEST(NotesWindowScrolling, RowsAreDrawnOnlyInsideTheListViewport) {
+  NotesWindow w({}, {540, 960}, LongLists());
+  const QRectF viewport = w.RectOf(kCatPar);
+  // The card across the bottom edge shows above the edge; below it is the plain background, as
+  // at the window's left edge where no row reaches.
+  const int x = static_cast<int>(w.RectOf(CatRow(8, "Category")).center().x());
+  const QImage frame = w.view->grab().toImage();
+  EXPECT_EQ(QColor(frame.pixel(x, static_cast<int>(viewport.bottom()) - 3)), QColor(Qt::white));
+  const int below = static_cast<int>(viewport.bottom()) + 2;
+  EXPECT_EQ(frame.pixel(x, below), frame.pixel(2, below));
+  // Rows scrolled up past the top edge leave the top bar as it was.
+  Wheel(w.view.get(), viewport.center(), -3);
+  const QImage scrolled = w.view->grab().toImage();
+  EXPECT_NE(frame, scrolled);
+  EXPECT_FALSE(DiffersIn(frame, scrolled, w.RectOf("Main/Canvas/TopButton").toRect()));
 }
 
 }  // namespace
