@@ -22,7 +22,6 @@ void RegisterScreenBehaviours(platform::BehaviourRegistry& registry) {
       .Field("wndCreateCat", &UI::wndCreateCat)
       .Field("wndExit", &UI::wndExit)
       .Field("tmp_note", &UI::tmp_note)
-      .Field("dh", &UI::dh)
       .Action("ChangeLng", &UI::ChangeLng)
       .Action("SetState", &UI::SetState)
       .Action("OpenCat", &UI::OpenCat)

@@ -84,7 +84,7 @@ class UI : public platform::Behaviour {
   platform::Text* wndTextSub = nullptr;
   platform::InputField* tmp_note = nullptr;
   float height = 0.0f;
-  float dh = 0.07f;  // gap between rows, a fraction of the row parent's height (the scene sets it)
+  float dh = 0.07f;  // gap between rows, a fraction of the row parent's height
   float xmin = 0.0f;
   float xmax = 0.0f;
   float ymin = 0.0f;

@@ -9,8 +9,10 @@ namespace {
 
 TEST(Preferences, AssignmentsSetTheirKeysAndBadOnesAreRejected) {
   TempDir dir;
-  App app(AppOptions{dir.path(), {}, {"LANGUAGE=5", "snd=1", "AdsLastShowTime=2026-12-22 10:00:00",
-                                      "total_request=-3"}});
+  App app(AppOptions{
+      dir.path(),
+      {},
+      {"LANGUAGE=5", "snd=1", "AdsLastShowTime=2026-12-22 10:00:00", "total_request=-3"}});
   EXPECT_EQ(Global::LANGUAGE(), 5);
   EXPECT_EQ(Global::snd(), 1);
   EXPECT_EQ(Global::total_request(), -3);
@@ -33,7 +35,7 @@ TEST(ScriptRunnerTest, BadLinesStopTheRunNamingTheLine) {
       {"frames many\n", "script line 1: expected a frame count"},
       {"key space\n", "script line 1: unknown key \"space\""},
       {"scroll btnMain 10\n", "script line 1: \"btnMain\" is not a viewport"},
-      {"scroll Main/Canvas/CatList/CatPar -5\n", "script line 1: expected an offset"},
+      {"scroll Main/Canvas/CatList/CatView -5\n", "script line 1: expected an offset"},
   };
   for (const auto& c : cases) {
     AppRun run(dir.path());

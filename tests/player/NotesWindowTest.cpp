@@ -27,8 +27,11 @@
 namespace vn::test {
 namespace {
 
-constexpr const char* kCatPar = "Main/Canvas/CatList/CatPar";
-constexpr const char* kNotePar = "Main/Canvas/NotesList/NotePar";
+constexpr const char* kCatPar = "Main/Canvas/CatList/CatView/CatPar";
+constexpr const char* kNotePar = "Main/Canvas/NotesList/NoteView/NotePar";
+// The scrolling viewports around the two row parents.
+constexpr const char* kCatView = "Main/Canvas/CatList/CatView";
+constexpr const char* kNoteView = "Main/Canvas/NotesList/NoteView";
 constexpr const char* kMainLabel = "Main/Canvas/TopButton/bgImage/btnMain/btnMaintxt";
 
 // The notes screen of the real app on a scratch data folder, in the real window; with `file` the
@@ -263,7 +266,7 @@ void Wheel(QWidget* view, QPointF at, int notches) {
 
 TEST(NotesWindowScrolling, TheWheelBringsTheLastRowIntoViewAndAClickOnItOpensIt) {
   NotesWindow w({}, {540, 960}, LongLists());
-  const QRectF viewport = w.RectOf(kCatPar);
+  const QRectF viewport = w.RectOf(kCatView);
   const player::PlacedObject* last = w.view->layout().PlacedOf(w.At(CatRow(29, "Category")));
   ASSERT_NE(last, nullptr);
   EXPECT_TRUE(last->Visible().isEmpty());
@@ -302,7 +305,7 @@ TEST(NotesWindowScrolling, TheWheelScrollsTheListOnlyWhereTheListIsOnTop) {
     const QRectF over = w.RectOf(c.over);
     Wheel(w.view.get(),
           c.below ? QPointF(over.center().x(), over.bottom() + c.below) : over.center(), -1);
-    EXPECT_EQ(w.Offset(kCatPar) > 0, c.scrolls) << c.what;
+    EXPECT_EQ(w.Offset(kCatView) > 0, c.scrolls) << c.what;
   }
 }
 
@@ -323,21 +326,21 @@ TEST(NotesWindowScrolling, APressDraggedAlongTheListScrollsItInsteadOfTapping) {
     QTest::mouseRelease(w.view.get(), Qt::LeftButton, {}, release);
     w.Frames(2);
     EXPECT_EQ(w.At("Main/Canvas/NotesList")->activeSelf(), c.taps) << c.moved;
-    EXPECT_NEAR(w.Offset(kCatPar), c.taps ? 0.0 : c.moved / w.view->layout().scale(), 0.01)
+    EXPECT_NEAR(w.Offset(kCatView), c.taps ? 0.0 : c.moved / w.view->layout().scale(), 0.01)
         << c.moved;
   }
 }
 
 TEST(NotesWindowScrolling, AListThatGetsShorterLeavesNoEmptySpaceAtItsEnd) {
   NotesWindow w({}, {540, 960}, LongLists());
-  const QRectF viewport = w.RectOf(kCatPar);
+  const QRectF viewport = w.RectOf(kCatView);
   const qreal margin = player::CanvasLayout::kContentMargin * w.view->layout().scale();
   // Scrolled far beyond the end, the window brings the list back to its end; the offset it keeps
   // is scene state.
   const auto dump = nlohmann::json::parse(
-      w.Run(std::string("scroll ") + kCatPar + " 100000\ndump " + kCatPar + "\n"));
-  EXPECT_EQ(dump["scroll"]["offset"].get<float>(), w.Offset(kCatPar));
-  EXPECT_GT(w.Offset(kCatPar), 0.0f);
+      w.Run(std::string("scroll ") + kCatView + " 100000\ndump " + kCatView + "\n"));
+  EXPECT_EQ(dump["scroll"]["offset"].get<float>(), w.Offset(kCatView));
+  EXPECT_GT(w.Offset(kCatView), 0.0f);
   for (int last = 29; last >= 26; --last) {
     EXPECT_NEAR(w.RectOf(CatRow(last)).bottom(), viewport.bottom() - margin, 1.0) << last;
     if (last > 26) w.Click(CatRow(last, "Delete"));
@@ -347,20 +350,20 @@ TEST(NotesWindowScrolling, AListThatGetsShorterLeavesNoEmptySpaceAtItsEnd) {
   // A long notes list scrolled to its end, then a short one opened: it starts at the top.
   Wheel(w.view.get(), viewport.center(), 50);
   w.Click(CatRow(0, "Category"));
-  Wheel(w.view.get(), w.RectOf(kNotePar).center(), -50);
-  EXPECT_GT(w.Offset(kNotePar), 0.0f);
+  Wheel(w.view.get(), w.RectOf(kNoteView).center(), -50);
+  EXPECT_GT(w.Offset(kNoteView), 0.0f);
   w.Click(kMainButton);
   w.Click(CatRow(1, "Category"));
   EXPECT_EQ(w.ShownTitles(kNotePar), w.SavedTitles(1));
-  EXPECT_EQ(w.Offset(kNotePar), 0.0f);
-  EXPECT_NEAR(w.RectOf(std::string(kNotePar) + "/Note1").top(), w.RectOf(kNotePar).top(), 1.0);
+  EXPECT_EQ(w.Offset(kNoteView), 0.0f);
+  EXPECT_NEAR(w.RectOf(std::string(kNotePar) + "/Note1").top(), w.RectOf(kNoteView).top(), 1.0);
 }
 
 TEST(NotesWindowScrolling, AClickOnTheTopBarOverAScrolledUpRowGoesToTheTopBar) {
   NotesWindow w({}, {540, 960}, LongLists());
   w.Click(CatRow(0, "Category"));
   const QPointF button = w.RectOf(kMainButton).center();
-  Wheel(w.view.get(), w.RectOf(kNotePar).center(), -3);
+  Wheel(w.view.get(), w.RectOf(kNoteView).center(), -3);
   // A row is laid out under the button now, cut off by the top of the viewport.
   bool underTheButton = false;
   for (const auto& row : w.At(kNotePar)->children())
@@ -374,7 +377,7 @@ TEST(NotesWindowScrolling, AClickOnTheTopBarOverAScrolledUpRowGoesToTheTopBar) {
 
 TEST(NotesWindowScrolling, RowsAreDrawnOnlyInsideTheListViewport) {
   NotesWindow w({}, {540, 960}, LongLists());
-  const QRectF viewport = w.RectOf(kCatPar);
+  const QRectF viewport = w.RectOf(kCatView);
   // The card across the bottom edge shows above the edge; below it is the plain background, as
   // at the window's left edge where no row reaches.
   const int x = static_cast<int>(w.RectOf(CatRow(8, "Category")).center().x());

@@ -27,8 +27,6 @@ void ExpectRows(ScreenRun& s, const std::string& parent, const std::vector<Span>
 
 TEST(LoadCats, CopiesStackBelowTheTemplateWithItsHeightAndAGapOfDh) {
   ScreenRun s(Records({3, 0, 0, 0}));
-  // A round gap keeps the expected anchors readable; the scene sets its own for its row parent.
-  s.ui().dh = 0.07f;
   auto& catTemplate = s.ui().cat0->rect();
   catTemplate.anchorMin = {0.1f, 0.8f};
   catTemplate.anchorMax = {0.9f, 0.9f};
@@ -53,10 +51,9 @@ TEST(LoadCats, CopiesStackBelowTheTemplateWithItsHeightAndAGapOfDh) {
 }
 
 TEST(LoadCats, RowsFallingBelowTheParentKeepGoingDown) {
-  // More rows than the list viewport holds.
-  ScreenRun s(Records(std::vector<int>(10, 0)));
+  ScreenRun s(Records({0, 0, 0, 0, 0, 0, 0}));
   const auto rows = s.Rows(kCatPar);
-  ASSERT_EQ(rows.size(), 10u);
+  ASSERT_EQ(rows.size(), 7u);
   float previous = 2.0f;
   for (const auto& row : rows) {
     const auto& rect = s.At(std::string(kCatPar) + "/" + row)->rect();

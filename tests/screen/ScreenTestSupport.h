@@ -21,8 +21,8 @@
 
 namespace vn::test {
 
-inline constexpr const char* kCatPar = "Main/Canvas/CatList/CatPar";
-inline constexpr const char* kNotePar = "Main/Canvas/NotesList/NotePar";
+inline constexpr const char* kCatPar = "Main/Canvas/CatList/CatView/CatPar";
+inline constexpr const char* kNotePar = "Main/Canvas/NotesList/NoteView/NotePar";
 inline constexpr const char* kNoteField = "Main/Canvas/Note/tmp_note";
 inline constexpr const char* kEditField = "Main/Canvas/wndEdit/EditPan/TMPInputField";
 inline constexpr const char* kCreateField = "Main/Canvas/wndCreateCat/EditPan/TMPInputField";
