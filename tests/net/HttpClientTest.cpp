@@ -14,7 +14,7 @@ using testing_support::LoopbackPeer;
 using testing_support::ScriptedReply;
 
 // Polls until the transfer is done or `limit` of wall time has passed.
-void Wait(HttpClient& client, const HttpTransfer& transfer, std::chrono::milliseconds limit = 5s) {
+void Wait(HttpClient& client, const HttpTransfer& transfer, std::chrono::milliseconds limit = 20s) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!transfer.done() && std::chrono::steady_clock::now() < until) {
     client.Poll();

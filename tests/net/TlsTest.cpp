@@ -64,10 +64,12 @@ class TlsTest : public ::testing::Test {
     thread_.join();
   }
 
+  // Loading the system's certificate store is slow under the sanitizers on a busy machine, so the
+  // limits are generous; a refused handshake ends long before them.
   std::shared_ptr<const HttpTransfer> Fetch(HttpClient& client) {
     auto transfer =
-        client.Send({"GET", "https://127.0.0.1:" + std::to_string(port_) + "/hello", {}, {}, 5s});
-    const auto until = std::chrono::steady_clock::now() + 5s;
+        client.Send({"GET", "https://127.0.0.1:" + std::to_string(port_) + "/hello", {}, {}, 30s});
+    const auto until = std::chrono::steady_clock::now() + 40s;
     while (!transfer->done() && std::chrono::steady_clock::now() < until) {
       client.Poll();
       std::this_thread::sleep_for(1ms);

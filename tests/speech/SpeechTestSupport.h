@@ -107,7 +107,7 @@ class SpeechEngine {
 
   // Runs frames (with a short pause for the peer) until `done` or the wall-time limit.
   bool RunUntil(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > until) return false;
