@@ -28,7 +28,6 @@ class Behaviour : public Component {
  private:
   friend class BehaviourRegistry;
   friend class Engine;
-  friend class SceneManager;
   const BehaviourType* type_ = nullptr;
   bool awoken_ = false;
   bool started_ = false;

@@ -108,6 +108,10 @@ class Engine {
     return *static_cast<T*>(AddBehaviour(object, typeName));
   }
 
+  // Stops the coroutines and runs OnDestroy of every behaviour below `object`, and drops it as
+  // the selected control; for objects about to go (destroys, scene replacement).
+  void ForgetBehaviours(GameObject& object);
+
   // True while RunFrame runs; scene replacement waits for the end of the frame.
   bool inFrame() const { return inFrame_; }
 
@@ -123,7 +127,6 @@ class Engine {
   void StartAndUpdate();
   void StepCoroutines();
   void FlushDestroys();
-  void ForgetBehaviours(GameObject& object);
 
   BehaviourRegistry* registry_;
   Time time_;

@@ -21,12 +21,6 @@ std::string ReadSceneText(const std::filesystem::path& path) {
   return text.str();
 }
 
-void CollectBehaviours(GameObject& object, std::vector<Behaviour*>& out) {
-  for (const auto& c : object.components())
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.push_back(b);
-  for (const auto& child : object.children()) CollectBehaviours(*child, out);
-}
-
 }  // namespace
 
 // A load in progress: read the file, build the objects, then replace the scene.
@@ -96,14 +90,8 @@ void SceneManager::Step() {
 }
 
 void SceneManager::Install(std::unique_ptr<Scene> scene) {
-  if (active_) {
-    std::vector<Behaviour*> behaviours;
-    for (auto& root : active_->roots) CollectBehaviours(*root, behaviours);
-    for (Behaviour* b : behaviours) engine_.StopCoroutines(b);
-    for (Behaviour* b : behaviours)
-      if (b->awoken_) b->OnDestroy();
-    engine_.eventSystem().currentSelectedGameObject = nullptr;
-  }
+  if (active_)
+    for (auto& root : active_->roots) engine_.ForgetBehaviours(*root);
   for (auto& root : scene->roots) root->SetEngineRecursive(&engine_);
   active_ = std::move(scene);
   engine_.AwakeNew();
