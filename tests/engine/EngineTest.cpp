@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "EngineTestSupport.h"
 #include "platform/engine/Button.h"
@@ -265,6 +269,46 @@ TEST(SceneLoaderTest, RejectsWhatItCannotBuildNamingTheObject) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+// `depth` objects each the only child of the one above, `width` leaves under the deepest.
+std::string NestedScene(int depth, int width) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < depth; ++i) text += R"({"name": "N", "children": [)";
+  for (int i = 0; i < width; ++i) text += std::string(i ? "," : "") + R"({"name": "L"})";
+  for (int i = 0; i < depth; ++i) text += "]}";
+  return text + "]}";
+}
+
+TEST(SceneLoaderTest, HostileFilesFailNamingTheFileWithinBoundedMemory) {
+  platform::Engine engine(platform::EngineOptions{{}, &ProbeRegistry()});
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vn-scenes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // null: loads
+  } cases[] = {
+      {"deepest we allow", NestedScene(60, 1), nullptr},
+      {"nested 50,000 deep", NestedScene(50'000, 0), "nested deeper than"},
+      {"just too deep", NestedScene(64, 0), "nested deeper than"},
+      {"200,000 siblings", NestedScene(1, 200'000), "more than 100000 objects"},
+      {"plain arrays nested", std::string(100'000, '['), "nested deeper than"},
+  };
+  for (const auto& c : cases) {
+    const auto file = (dir / "hostile.json").string();
+    std::ofstream(file) << c.text;
+    try {
+      auto scene = platform::LoadSceneFile(engine, file);
+      EXPECT_EQ(c.message, nullptr) << c.what;
+    } catch (const std::runtime_error& e) {
+      ASSERT_NE(c.message, nullptr) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SceneDumpTest, ShowsNamesFlagsChildrenAndComponentState) {

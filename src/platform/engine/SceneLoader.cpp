@@ -78,9 +78,11 @@ class Builder {
       if (j.contains("scroll")) object->AddComponent<ScrollRect>();
       if (j.contains("audio"))
         object->AddComponent<AudioSource>().clip = j["audio"].at("clip").get<std::string>();
-      for (const auto& b : j.value("behaviours", json::array())) ReadBehaviour(b, *object, path);
-      for (const auto& child : j.value("children", json::array()))
-        object->AddChild(Build(child, path));
+      // By reference: a copy of "children" at every level costs the square of the tree.
+      if (auto it = j.find("behaviours"); it != j.end())
+        for (const auto& b : *it) ReadBehaviour(b, *object, path);
+      if (auto it = j.find("children"); it != j.end())
+        for (const auto& child : *it) object->AddChild(Build(child, path));
       return object;
     } catch (const SceneError&) {
       throw;
@@ -251,16 +253,49 @@ std::unique_ptr<Scene> BuildScene(Engine& engine, const json& doc) {
   return scene;
 }
 
+// Checks the limits in one pass over the text before the library builds anything (its parser
+// with a callback is many times slower than without).
+void CheckSceneLimits(std::string_view text) {
+  int depth = 0;
+  long objects = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > kMaxSceneDepth)
+        throw std::runtime_error("nested deeper than " + std::to_string(kMaxSceneDepth) +
+                                 " levels");
+      if (c == '{' && ++objects > kMaxSceneObjects)
+        throw std::runtime_error("more than " + std::to_string(kMaxSceneObjects) + " objects");
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+}
+
+json ParseSceneText(std::string_view text, const std::string& source) {
+  try {
+    CheckSceneLimits(text);
+    return json::parse(text);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("scene file " + source + ": " + e.what());
+  }
+}
+
 std::unique_ptr<Scene> LoadSceneFile(Engine& engine, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open scene file " + path);
-  json doc;
-  try {
-    doc = json::parse(in);
-  } catch (const json::exception& e) {
-    throw std::runtime_error("scene file " + path + ": " + e.what());
-  }
-  auto scene = BuildScene(engine, doc);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read scene file " + path);
+  auto scene = BuildScene(engine, ParseSceneText(text.str(), path));
   if (scene->name.empty()) scene->name = std::filesystem::path(path).stem().string();
   return scene;
 }

@@ -71,7 +71,9 @@ void SceneManager::Step() {
         pending->stage = 1;
         return;
       case 1:
-        pending->scene = BuildScene(engine_, nlohmann::json::parse(pending->text));
+        pending->scene = BuildScene(
+            engine_,
+            ParseSceneText(pending->text, (scenesDir_ / (pending->name + ".json")).string()));
         pending->scene->name = pending->name;
         pending->operation->progress = 0.9f;
         pending->stage = 2;
