@@ -133,7 +133,7 @@ std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
     const std::filesystem::path wav{std::string(args)};
     std::error_code ec;
     if (args.empty() || !std::filesystem::is_regular_file(wav, ec))
-      throw ScriptError("mic needs a WAV file, got \"" + std::string(args) + "\"");
+      throw ScriptError("mic needs a WAV file, got " + QuoteInput(args));
     UseMicrophone(platform::MakeFileMicrophone(wav));
   });
   return runner;

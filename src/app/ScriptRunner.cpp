@@ -1,5 +1,7 @@
 #include "app/ScriptRunner.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -29,15 +31,36 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view s) {
   return {Trim(s.substr(0, space)), Trim(s.substr(space + 1))};
 }
 
-double Number(std::string_view text, const char* what) {
+// Longest run a script may ask for at once: an hour of engine time.
+constexpr double kMaxSeconds = 3600.0;
+constexpr long kMaxFrames = static_cast<long>(kMaxSeconds * 60.0);
+constexpr long kMaxIndex = 1'000'000;
+constexpr double kMaxOffset = 1e6;
+
+[[noreturn]] void Expected(const char* what, std::string_view text) {
+  throw ScriptError(std::string("expected ") + what + ", got " + QuoteInput(text));
+}
+
+// A number from 0 to `max`.
+double Number(std::string_view text, const char* what, double max) {
   try {
     size_t used = 0;
     const std::string s(text);
     const double value = std::stod(s, &used);
-    if (used == s.size() && std::isfinite(value) && value >= 0) return value;
+    if (used == s.size() && std::isfinite(value) && value >= 0 && value <= max) return value;
   } catch (const std::exception&) {
   }
-  throw ScriptError(std::string("expected ") + what + ", got \"" + std::string(text) + "\"");
+  Expected(what, text);
+}
+
+// A whole number from 0 to `max`.
+int Whole(std::string_view text, const char* what, long max) {
+  long value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > max)
+    Expected(what, text);
+  return static_cast<int>(value);
 }
 
 int FramesFor(double seconds) {
@@ -50,15 +73,15 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
     : engine_(engine), out_(out) {
   auto target = [this](std::string_view name) {
     platform::GameObject* object = engine_.Resolve(name);
-    if (!object) throw ScriptError("no object \"" + std::string(name) + "\"");
+    if (!object) throw ScriptError("no object " + QuoteInput(name));
     return object;
   };
 
   AddCommand("frames", [this](std::string_view args) {
-    Frames(static_cast<int>(Number(args, "a frame count")));
+    Frames(Whole(args, "a frame count from 0 to 216000", kMaxFrames));
   });
   AddCommand("wait", [this](std::string_view args) {
-    const double seconds = Number(args, "seconds");
+    const double seconds = Number(args, "seconds from 0 to 3600", kMaxSeconds);
     const double until = engine_.time().time + seconds;
     while (engine_.time().time + 1e-6 < until) Frames(1);
   });
@@ -72,8 +95,9 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
       key = args;
       seconds = {};
     }
-    if (key != "escape") throw ScriptError("unknown key \"" + std::string(key) + "\"");
-    const int frames = seconds.empty() ? 1 : FramesFor(Number(seconds, "seconds"));
+    if (key != "escape") throw ScriptError("unknown key " + QuoteInput(key));
+    const int frames =
+        seconds.empty() ? 1 : FramesFor(Number(seconds, "seconds from 0 to 3600", kMaxSeconds));
     engine_.input().SetHeld(platform::KeyCode::Escape, true);
     Frames(frames);
     engine_.input().SetHeld(platform::KeyCode::Escape, false);
@@ -91,23 +115,23 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
     if (!text.is_string()) throw ScriptError("type needs a JSON string");
     const std::string_view name = Trim(args.substr(0, quote));
     auto* field = target(name)->GetComponent<platform::InputField>();
-    if (!field) throw ScriptError("\"" + std::string(name) + "\" is not a text field");
+    if (!field) throw ScriptError(QuoteInput(name) + " is not a text field");
     engine_.QueueText(field, text.get<std::string>());
     Frames(1);
   });
   AddCommand("select", [this, target](std::string_view args) {
     auto [name, index] = SplitLast(args);
     auto* dropdown = target(name)->GetComponent<platform::Dropdown>();
-    if (!dropdown) throw ScriptError("\"" + std::string(name) + "\" is not a dropdown");
-    engine_.QueueSelect(dropdown, static_cast<int>(Number(index, "an option index")));
+    if (!dropdown) throw ScriptError(QuoteInput(name) + " is not a dropdown");
+    engine_.QueueSelect(dropdown, Whole(index, "an option index", kMaxIndex));
     Frames(1);
   });
   AddCommand("scroll", [this, target](std::string_view args) {
     auto [name, offset] = SplitLast(args);
     auto* scroll = target(name)->GetComponent<platform::ScrollRect>();
-    if (!scroll) throw ScriptError("\"" + std::string(name) + "\" is not a viewport");
+    if (!scroll) throw ScriptError(QuoteInput(name) + " is not a viewport");
     // The window keeps it within the content; without one it stays as set.
-    scroll->offset = static_cast<float>(Number(offset, "an offset"));
+    scroll->offset = static_cast<float>(Number(offset, "an offset", kMaxOffset));
     Frames(1);
   });
   AddCommand("dump", [this, target](std::string_view args) {
@@ -154,12 +178,13 @@ void ScriptRunner::RunLine(std::string_view line) {
   const std::string_view args =
       space == std::string_view::npos ? std::string_view{} : Trim(line.substr(space + 1));
   auto it = commands_.find(name);
-  if (it == commands_.end()) throw ScriptError("unknown command \"" + std::string(name) + "\"");
+  if (it == commands_.end()) throw ScriptError("unknown command " + QuoteInput(name));
   it->second(args);
   out_.flush();
 }
 
 int ScriptRunner::Run(std::istream& script, std::ostream& err) {
+  const std::string where = (scriptName_.empty() ? "" : scriptName_ + ": ") + "script line ";
   std::string line;
   int number = 0;
   while (std::getline(script, line)) {
@@ -168,11 +193,43 @@ int ScriptRunner::Run(std::istream& script, std::ostream& err) {
       RunLine(line);
     } catch (const std::exception& e) {
       out_.flush();
-      err << "script line " << number << ": " << e.what() << '\n';
+      err << where << number << ": " << e.what() << '\n';
       return 2;
     }
+    // A stream that failed once drops everything after it: the run has lost its output.
+    if (!out_) {
+      err << where << number << ": cannot write the output\n";
+      return 1;
+    }
+  }
+  if (script.bad()) {
+    err << (scriptName_.empty() ? "script" : scriptName_) << ": cannot read the script\n";
+    return 2;
   }
   return 0;
+}
+
+std::string QuoteInput(std::string_view text) {
+  constexpr size_t kLongest = 200;
+  size_t shown = std::min(text.size(), kLongest);
+  // Never end inside a UTF-8 sequence.
+  if (shown < text.size())
+    while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
+  std::string out = "\"";
+  for (char c : text.substr(0, shown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
 }
 
 }  // namespace vn

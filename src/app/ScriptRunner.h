@@ -19,7 +19,8 @@ namespace vn {
 //   frames N | wait SECONDS | tap TARGET | key escape [SECONDS] | type TARGET "json text"
 //   select TARGET INDEX | scroll TARGET OFFSET | dump [TARGET] | prefs | log
 // and the commands the app adds. TARGET is a slash path from a scene root or the name of a
-// shown object. Only dump, prefs and log print. A bad line stops the run with exit code 2.
+// shown object. Only dump, prefs and log print. A bad line stops the run with exit code 2, output
+// that cannot be written with exit code 1.
 class ScriptRunner {
  public:
   static constexpr float kFrame = 1.0f / 60.0f;
@@ -34,7 +35,11 @@ class ScriptRunner {
   // Runs after every frame the script steps (the window redraws there).
   void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
 
-  // Returns 0 when every line ran, 2 after a bad line (with the message on `err`).
+  // Messages about the script name it so (the file, or "standard input").
+  void SetScriptName(std::string name) { scriptName_ = std::move(name); }
+
+  // Returns 0 when every line ran, 2 after a bad line or an unreadable script, 1 when the output
+  // could not be written (with the message on `err`).
   int Run(std::istream& script, std::ostream& err);
   void RunLine(std::string_view line);
   void Frames(int count);
@@ -45,7 +50,12 @@ class ScriptRunner {
   std::map<std::string, Command, std::less<>> commands_;
   std::function<nlohmann::json()> prefs_;
   std::function<void()> frameHook_;
+  std::string scriptName_;
 };
+
+// Outside input as a message quotes it: at most a couple of hundred bytes, control characters
+// escaped, so a hostile line cannot flood or drive the terminal.
+std::string QuoteInput(std::string_view text);
 
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;

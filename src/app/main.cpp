@@ -15,6 +15,13 @@
 
 namespace {
 
+// Every usage error ends with this code: a bad command line, a bad script line, an unknown scene.
+constexpr int kUsageError = 2;
+
+std::string ScriptName(const std::string& path) {
+  return path == "-" ? "standard input" : path;
+}
+
 int RunScript(vn::App& app, const std::string& path, std::ostream& out) {
   std::ifstream file;
   std::istream* in = &std::cin;
@@ -22,11 +29,13 @@ int RunScript(vn::App& app, const std::string& path, std::ostream& out) {
     file.open(path);
     if (!file) {
       std::cerr << "voicenotes: cannot open script " << path << '\n';
-      return 2;
+      return kUsageError;
     }
     in = &file;
   }
-  return app.MakeRunner(out)->Run(*in, std::cerr);
+  auto runner = app.MakeRunner(out);
+  runner->SetScriptName(ScriptName(path));
+  return runner->Run(*in, std::cerr);
 }
 
 }  // namespace
@@ -38,13 +47,25 @@ int main(int argc, char** argv) {
   vn::AppOptions options;
   std::string dataDir, scene = "start", script, screenshot;
   bool headless = false;
-  cli.add_option("--data-dir", dataDir, "data folder (default $XDG_DATA_HOME/voicenotes)");
+  const CLI::Validator notEmpty(
+      [](std::string& value) { return value.empty() ? std::string("needs a folder") : ""; }, "DIR");
+  const CLI::Validator scriptFile(
+      [](std::string& value) {
+        std::error_code ec;
+        if (value.empty()) return std::string("needs a file (or - for standard input)");
+        if (std::filesystem::is_directory(value, ec)) return value + " is a folder";
+        return std::string();
+      },
+      "FILE");
+  cli.add_option("--data-dir", dataDir, "data folder (default $XDG_DATA_HOME/voicenotes)")
+      ->check(notEmpty);
   cli.add_option("--scene", scene, "scene to open")->capture_default_str();
   cli.add_option("--pref", options.prefs, "KEY=VALUE preference set before the first scene starts")
       ->take_all()
       ->allow_extra_args(false);
   cli.add_flag("--headless", headless, "run without a window (needs --script)");
-  cli.add_option("--script", script, "script of commands to run (- reads standard input)");
+  cli.add_option("--script", script, "script of commands to run (- reads standard input)")
+      ->check(scriptFile);
   cli.add_option("--screenshot", screenshot, "save the window as PNG after the script");
 
   auto* notes = cli.add_subcommand("notes", "work with a notes file");
@@ -58,7 +79,12 @@ int main(int argc, char** argv) {
   recognize->add_option("FILE.wav", wav, "16-bit PCM WAV file")->required();
   recognize->add_option("--language", language, "recognition language code (e.g. en-GB)");
 
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here too, with code 0.
+    return cli.exit(e) == 0 ? 0 : kUsageError;
+  }
   spdlog::set_level(spdlog::level::warn);
 
   try {
@@ -81,7 +107,7 @@ int main(int argc, char** argv) {
     if (headless) {
       if (script.empty()) {
         std::cerr << "voicenotes: --headless needs --script FILE\n";
-        return 2;
+        return kUsageError;
       }
       app.Start(scene);
       return RunScript(app, script, std::cout);
@@ -99,15 +125,16 @@ int main(int argc, char** argv) {
         argc, argv, app.engine(), window,
         vn::player::ScriptRun([&](std::istream& in, const vn::player::FrameHook& afterEachFrame) {
           auto runner = app.MakeRunner(std::cout);
+          runner->SetScriptName(ScriptName(script));
           runner->SetFrameHook(afterEachFrame);
           return runner->Run(in, std::cerr);
         }));
 #else
     std::cerr << "voicenotes: built without the window; use --headless --script FILE\n";
-    return 2;
+    return kUsageError;
 #endif
   } catch (const std::exception& e) {
     std::cerr << "voicenotes: " << e.what() << '\n';
-    return 2;
+    return kUsageError;
   }
 }
