@@ -62,11 +62,20 @@ std::filesystem::path DefaultDataDir() {
 std::filesystem::path DefaultAssetsDir() {
   if (auto env = FromEnv("VOICENOTES_ASSETS"); !env.empty()) return env;
   const auto exeDir = ExecutableDir();
-  for (const auto& candidate : {exeDir / "../share/voicenotes/assets", exeDir / "assets"}) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(candidate / "scenes", ec)) return candidate;
+  std::error_code ec;
+  // Installed: <prefix>/bin/voicenotes beside <prefix>/share/voicenotes.
+  if (const auto installed = exeDir / "../share/voicenotes";
+      std::filesystem::is_directory(installed / "scenes", ec))
+    return installed.lexically_normal();
+  // Build tree: the build folder holds a link to the source tree's assets, a few levels above
+  // the programs and tests built in it.
+  auto dir = exeDir;
+  for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+    if (std::filesystem::is_directory(dir / "voicenotes-assets" / "scenes", ec))
+      return dir / "voicenotes-assets";
+    if (dir == dir.parent_path()) break;
   }
-  return std::filesystem::path(VN_SOURCE_DIR) / "assets";
+  return exeDir / "../share/voicenotes";
 }
 
 void ApplyPreference(const std::string& assignment) {

@@ -19,7 +19,8 @@ void RegisterAllBehaviours(platform::BehaviourRegistry& registry);
 
 // $XDG_DATA_HOME/voicenotes, else ~/.local/share/voicenotes.
 std::filesystem::path DefaultDataDir();
-// $VOICENOTES_ASSETS, else the assets folder installed beside the program, else the source tree's.
+// $VOICENOTES_ASSETS, else <prefix>/share/voicenotes when the program is installed in
+// <prefix>/bin, else the build tree's link to the source tree's assets.
 std::filesystem::path DefaultAssetsDir();
 
 struct AppOptions {

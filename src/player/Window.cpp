@@ -99,6 +99,8 @@ int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOpti
   std::unique_ptr<QApplication> ownApp;
   if (!QApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName("voicenotes");
+  // Lets the desktop match the window to its launcher entry and icon.
+  QGuiApplication::setDesktopFileName("io.github.voicenotes.VoiceNotes");
   UseSceneFont();
 
   WindowServices services(engine, options);

@@ -1,0 +1,68 @@
+# Installing as a desktop app: the programs, their assets, the launcher entry, icons, AppStream
+# metadata and the manual page; `cpack -G DEB` packages the same tree.
+include(GNUInstallDirs)
+
+set(VN_APP_ID io.github.voicenotes.VoiceNotes)
+set(VN_HOMEPAGE "https://github.com/voicenotes/voicenotes" CACHE STRING
+    "Project address shown in the package and the AppStream metadata")
+string(TIMESTAMP VN_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP VN_RELEASE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
+install(TARGETS voicenotes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET voicenotes-speechd)
+  install(TARGETS voicenotes-speechd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+# The program looks for its assets in ../share/voicenotes from its own folder.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/voicenotes)
+
+install(FILES ${CMAKE_SOURCE_DIR}/data/${VN_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+configure_file(${CMAKE_SOURCE_DIR}/data/${VN_APP_ID}.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/data/${VN_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/data/${VN_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Manual page and package documentation, compressed as Debian expects them.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(vn_doc_out ${CMAKE_BINARY_DIR}/data)
+add_custom_command(
+  OUTPUT ${vn_doc_out}/voicenotes.1.gz
+  COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_SOURCE_DIR}/data/voicenotes.1 > ${vn_doc_out}/voicenotes.1.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/voicenotes.1)
+configure_file(${CMAKE_SOURCE_DIR}/data/changelog.in ${vn_doc_out}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${vn_doc_out}/changelog.gz
+  COMMAND ${GZIP_PROGRAM} -9nc ${vn_doc_out}/changelog > ${vn_doc_out}/changelog.gz
+  DEPENDS ${vn_doc_out}/changelog)
+add_custom_target(vn_docs ALL DEPENDS ${vn_doc_out}/voicenotes.1.gz ${vn_doc_out}/changelog.gz)
+install(FILES ${vn_doc_out}/voicenotes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${vn_doc_out}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Debian package: voicenotes_<version>_<arch>.deb. Library dependencies come from the programs'
+# shared libraries; the offline recognizer's model and Qt's platform plugins are named here
+# because no library link reveals them.
+set(CPACK_PACKAGE_NAME voicenotes)
+set(CPACK_PACKAGE_VENDOR "The voicenotes developers")
+set(CPACK_PACKAGE_CONTACT "The voicenotes developers <voicenotes@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "voice notes in named, coloured categories")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Dictate a note: press start, speak, press stop, and the transcript lands in an\n\
+editable field. Notes live in named, coloured categories and can be edited,\n\
+renamed, recoloured, deleted and shared as plain text. Speech is recognised\n\
+offline on the computer, or by a cloud service with your own key. The\n\
+interface exists in 43 languages.")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${VN_HOMEPAGE})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY voicenotes)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pocketsphinx-en-us, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_GENERATOR DEB)
+include(CPack)

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch DESTDIR and runs the installed program as a user would: from a
+# folder outside both trees, on a fresh data folder, through both scenes. The installed files must
+# hold no path of the machines' trees and pass the desktop's own validators.
+set -euo pipefail
+build=$1 source=$2
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+fail() { echo "install: $*" >&2; exit 1; }
+
+DESTDIR=$stage/root cmake --install "$build" --prefix /usr >/dev/null
+usr=$stage/root/usr
+bin=$usr/bin/voicenotes
+[ -x "$bin" ] || fail "no $bin"
+[ -d "$usr/share/voicenotes/scenes" ] || fail "assets not in share/voicenotes"
+for size in 16 32 48 128 256 512; do
+  [ -f "$usr/share/icons/hicolor/${size}x${size}/apps/io.github.voicenotes.VoiceNotes.png" ] ||
+    fail "no ${size}px icon"
+done
+[ -f "$usr/share/man/man1/voicenotes.1.gz" ] || fail "no manual page"
+
+# No path of the source or build tree in any installed program.
+for program in "$usr"/bin/*; do
+  for tree in "$source" "$build"; do
+    if grep -qaF "$tree" "$program"; then fail "$program holds the path $tree"; fi
+  done
+done
+
+# The installed program finds its own assets, run from elsewhere with nothing pointing at a tree.
+mkdir -p "$stage/elsewhere" "$stage/data"
+cd "$stage/elsewhere"
+out=$(env -u VOICENOTES_ASSETS "$bin" --data-dir "$stage/data" --headless --script - <<'SCRIPT'
+frames 10
+dump Main/Canvas/TopButton/bgImage/btnMain/btnMaintxt
+SCRIPT
+) || fail "installed program failed on the start scene"
+grep -q '"text":"Categories"' <<<"$out" || fail "notes screen not reached: $out"
+env -u VOICENOTES_ASSETS "$bin" --data-dir "$stage/data" --headless --script /dev/null \
+  --scene 31-05-18 || fail "installed program failed on the notes scene"
+[ -f "$stage/data/SaveData.xml" ] || fail "no notes file written"
+"$bin" --version | grep -q '^voicenotes [0-9]' || fail "no version"
+
+desktop-file-validate "$usr/share/applications/io.github.voicenotes.VoiceNotes.desktop"
+appstreamcli validate --no-net "$usr/share/metainfo/io.github.voicenotes.VoiceNotes.metainfo.xml" \
+  >/dev/null || fail "metainfo does not validate"
+echo "install: ok"
