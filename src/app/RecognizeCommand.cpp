@@ -12,6 +12,8 @@
 #include "platform/audio/WavFile.h"
 #include "platform/engine/Engine.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/PrintableText.h"
+#include "speech/FailedReply.h"
 #include "speech/Register.h"
 #include "speech/SecretMask.h"
 #include "speech/SpeechRecognitionManager.h"
@@ -22,6 +24,7 @@ namespace vn {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr std::size_t kLongest = 1024;
 
 void PrintTranscripts(const std::vector<SpeechRecognitionResult>& results, std::ostream& out) {
   for (const SpeechRecognitionResult& result : results)
@@ -84,11 +87,15 @@ int RunRecognizeCommand(const std::filesystem::path& wav, const std::string& lan
     finished = true;
   });
   client.NetworkRequestFailedEvent.Subscribe([&](const std::string& message, long index) {
-    std::string text = message;
-    if (text.empty())
-      for (const NetworkResponse& r : requests->_networking->_networkResponses)
-        if (r.netPacketIndex == index) text = r.error;
-    err << MaskSecret(text, settings.apiKey) << '\n';
+    // Without a request of that index the failure came before sending, in our own words.
+    std::string text = platform::PrintableText(MaskSecret(message, settings.apiKey), kLongest);
+    for (const NetworkResponse& r : requests->_networking->_networkResponses) {
+      if (r.netPacketIndex != index) continue;
+      text = r.error.empty()
+                 ? DescribeFailedReply(r.status, MaskSecret(r.response, settings.apiKey))
+                 : platform::PrintableText(MaskSecret(r.error, settings.apiKey), kLongest);
+    }
+    err << text << '\n';
     exitCode = 1;
     finished = true;
   });

@@ -14,6 +14,7 @@
 #include "platform/engine/InputField.h"
 #include "platform/engine/SceneDump.h"
 #include "platform/engine/ScrollRect.h"
+#include "platform/net/PrintableText.h"
 
 namespace vn {
 
@@ -210,26 +211,7 @@ int ScriptRunner::Run(std::istream& script, std::ostream& err) {
 }
 
 std::string QuoteInput(std::string_view text) {
-  constexpr size_t kLongest = 200;
-  size_t shown = std::min(text.size(), kLongest);
-  // Never end inside a UTF-8 sequence.
-  if (shown < text.size())
-    while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
-  std::string out = "\"";
-  for (char c : text.substr(0, shown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
-  return out;
+  return '"' + platform::PrintableText(text, 200) + '"';
 }
 
 }  // namespace vn

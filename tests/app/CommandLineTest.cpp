@@ -68,7 +68,7 @@ TEST(ScriptRunnerTest, MessagesNameTheScriptAndQuoteAHugeLineShortly) {
   EXPECT_LT(err.str().size(), 400u);
   // A cut never splits a character.
   EXPECT_EQ(QuoteInput(std::string(199, 'a') + "\u00e9" + std::string(10, 'b')),
-            "\"" + std::string(199, 'a') + "\"... (211 bytes)");
+            "\"" + std::string(199, 'a') + "... (211 bytes)\"");
 }
 
 // Takes `room` bytes, then fails every write as a full disk or a closed terminal would.

@@ -73,8 +73,7 @@ TEST_F(RecognizeCommandTest, FailuresExitWithOneAndTheirText) {
   settings.apiKey = "sk-123";
   EXPECT_EQ(Run("", settings), 1);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(), R"({"error":{"code":400,"message":"API key *** not valid."}})"
-                        "\n");
+  EXPECT_EQ(err_.str(), "HTTP 400: API key *** not valid.\n");
 
   EXPECT_EQ(Run("", TestSettings(testing_support::RefusedBase())), 1);
   EXPECT_NE(err_.str(), "\n");  // the transport error, as the reply body is empty
@@ -83,6 +82,40 @@ TEST_F(RecognizeCommandTest, FailuresExitWithOneAndTheirText) {
   flac.configs[0].audioEncoding = AudioEncoding::FLAC;
   EXPECT_EQ(Run("", flac), 1);
   EXPECT_EQ(err_.str(), "FLAC doesn't supported for converting!\n");
+}
+
+TEST_F(RecognizeCommandTest, AHostileFailedReplyReachesTheTerminalShortAndEscaped) {
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 73 + 11) % 256);
+  noise += "\x1b[2J\x1b]0;owned\x07";
+  struct Case {
+    const char* what;
+    int status;
+    std::string body;
+    std::string printed;  // empty: only checked to be short and free of control bytes
+  } cases[] = {
+      {"message with escapes", 403,
+       R"({"error":{"code":403,"message":"denied\u001b[2J\u001b]0;t\u0007"}})",
+       "HTTP 403: denied\\x1b[2J\\x1b]0;t\\x07\n"},
+      {"plain text", 503, "Service Unavailable\r\n", "HTTP 503: Service Unavailable\\r\\n\n"},
+      {"200 KB body", 502, std::string(200'000, 'x'),
+       "HTTP 502: " + std::string(1024, 'x') + "... (200000 bytes)\n"},
+      {"random bytes", 500, noise, ""},
+      {"error that is no object", 400, R"({"error":"bad"})", "HTTP 400: {\"error\":\"bad\"}\n"},
+  };
+  for (const auto& c : cases) {
+    peer_.Clear();
+    peer_.Script("/v1/speech:recognize", {c.status, c.body, {}});
+    EXPECT_EQ(Run("", TestSettings(peer_.base())), 1) << c.what;
+    const std::string printed = err_.str();
+    if (!c.printed.empty()) {
+      EXPECT_EQ(printed, c.printed) << c.what;
+    }
+    EXPECT_LT(printed.size(), 4 * 1024u + 100u) << c.what;
+    for (size_t i = 0; i + 1 < printed.size(); ++i)
+      ASSERT_FALSE(static_cast<unsigned char>(printed[i]) < 0x20 || printed[i] == '\x7f')
+          << c.what << " at " << i;
+  }
 }
 
 TEST_F(RecognizeCommandTest, BadArgumentsStopBeforeSending) {
