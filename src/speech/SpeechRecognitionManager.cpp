@@ -162,8 +162,8 @@ void SpeechRecognitionManager::CheckOperations() {
   if (_checkOperationTimer <= 0.0f) {
     for (auto& [name, status] : OperationNames) {
       if (status != NetworkRequestStatus::WAITING_FOR_SEND) continue;
-      _networking->SendRequest(Address("/v1/operations/" + platform::HttpClient::Escape(name)), {},
-                               GoogleNetworkType::GET_OPERATION);
+      _networking->SendRequest(Address("/v1/operations/" + platform::HttpClient::EscapePath(name)),
+                               {}, GoogleNetworkType::GET_OPERATION);
       status = NetworkRequestStatus::WAITING_FOR_REQUEST;
     }
     _checkOperationTimer = _checkOperationDelay;

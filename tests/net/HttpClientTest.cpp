@@ -149,5 +149,18 @@ TEST(HttpClientEscapeTest, KeepsOnlyUnreservedCharacters) {
   for (const auto& [in, out] : cases) EXPECT_EQ(HttpClient::Escape(in), out) << in;
 }
 
+TEST(HttpClientEscapeTest, PathsKeepTheirSlashesAndSegmentCharacters) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"projects/p/operations/42", "projects/p/operations/42"},
+      {"a:b@c!$&'()*+,;=-._~", "a:b@c!$&'()*+,;=-._~"},
+      {"a b?c#d%e[f]\"", "a%20b%3Fc%23d%25e%5Bf%5D%22"},
+      {"../x/./y/..", "%2E%2E/x/%2E/y/%2E%2E"},
+      {"..a/.b./...", "..a/.b./..."},
+      {"\xC3\xA9", "%C3%A9"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(HttpClient::EscapePath(in), out) << in;
+}
+
 }  // namespace
 }  // namespace vn::platform

@@ -319,7 +319,11 @@ TEST_F(VoxClientTest, OperationFailuresAndOddNamesEndAsFailures) {
       {"a name that would leave the path", R"({"name":"../speech:recognize"})",
        "/v1/operations/../speech:recognize",
        R"({"name":"../speech:recognize","done":true,"error":{"code":5}})", true,
-       "/v1/operations/..%2Fspeech%3Arecognize?key=test-key"},
+       "/v1/operations/%2E%2E/speech:recognize?key=test-key"},
+      {"a name with slashes is polled at its own path", R"({"name":"projects/p/operations/42"})",
+       "/v1/operations/projects/p/operations/42",
+       R"({"name":"projects/p/operations/42","done":true,"error":{"code":3}})", true,
+       "/v1/operations/projects/p/operations/42?key=test-key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -201,6 +201,37 @@ std::string HttpClient::Escape(std::string_view text) {
   return out;
 }
 
+std::string HttpClient::EscapePath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/";
+  std::string out;
+  out.reserve(path.size());
+  size_t segmentStart = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      // A "." or ".." segment would be resolved away by the client or the server.
+      const std::string_view segment = path.substr(segmentStart, i - segmentStart);
+      if (segment == "." || segment == "..") {
+        out.resize(out.size() - segment.size());
+        for (size_t n = 0; n < segment.size(); ++n) out += "%2E";
+      }
+      if (i == path.size()) break;
+      segmentStart = i + 1;
+    }
+    const char c = path[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        kKept.find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 int InstallHttpClient(Engine& engine, std::shared_ptr<HttpClient> client) {
   engine.services().Set<HttpClient>(client);
   return engine.AddPoller([client] { client->Poll(); });

@@ -66,6 +66,9 @@ class HttpClient {
 
   // Percent-encodes everything but the unreserved characters (A-Z a-z 0-9 - . _ ~).
   static std::string Escape(std::string_view text);
+  // Percent-encodes what a URL path cannot carry as is, keeping "/" and the other characters a
+  // path segment allows; "." and ".." segments are encoded so nothing resolves them away.
+  static std::string EscapePath(std::string_view path);
 
  private:
   struct Running;
