@@ -1,5 +1,8 @@
 #include "app/SpeechSettings.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -128,6 +131,42 @@ const Setters<SpeechSettings>& SpeechSetters() {
   return setters;
 }
 
+// The host of "host[:port][/path]", without user info or IPv6 brackets, in lower case.
+std::string HostOf(std::string_view rest) {
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  std::string_view host;
+  if (authority.starts_with('[')) {
+    const size_t close = authority.find(']');
+    host = close == std::string_view::npos ? std::string_view{} : authority.substr(1, close - 1);
+  } else {
+    host = authority.substr(0, authority.find(':'));
+  }
+  std::string lower(host);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// 127.0.0.0/8 written as four decimal parts, ::1, or localhost.
+bool IsLoopbackHost(const std::string& host) {
+  if (host == "localhost" || host == "::1" || host == "0:0:0:0:0:0:0:1") return true;
+  int parts = 0, first = -1;
+  size_t i = 0;
+  while (i <= host.size()) {
+    const size_t dot = std::min(host.find('.', i), host.size());
+    const std::string_view part = std::string_view(host).substr(i, dot - i);
+    int value = 0;
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || part.size() > 3 || ec != std::errc() || end != part.data() + part.size() ||
+        value > 255)
+      return false;
+    if (parts++ == 0) first = value;
+    i = dot + 1;
+  }
+  return parts == 4 && first == 127;
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw SpeechSettingsError(path.string() + ": cannot open");
@@ -188,8 +227,13 @@ void ValidateSpeechSettings(const SpeechSettings& s) {
       fail(at + "audioVolumeMultiplier must be a number >= 0");
   }
   if (s.requestTimeout.count() <= 0) fail("speech.requestTimeoutMs must be above 0");
-  if (!s.baseUrl.starts_with("http://") && !s.baseUrl.starts_with("https://"))
-    fail("speech.baseUrl must start with http:// or https://");
+  if (s.baseUrl.starts_with("https://")) return;
+  if (!s.baseUrl.starts_with("http://")) fail("speech.baseUrl must start with https://");
+  // The key travels in the address: in the clear only to a peer on this machine.
+  if (!IsLoopbackHost(HostOf(s.baseUrl.substr(7))))
+    fail(
+        "speech.baseUrl: plain http:// is only for this machine (127.0.0.1, ::1, localhost); "
+        "use https://");
 }
 
 SpeechSettings LoadSpeechSettings(const std::filesystem::path& defaultsFile,

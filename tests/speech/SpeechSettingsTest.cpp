@@ -96,7 +96,7 @@ TEST_F(SpeechSettingsTest, BadFilesAreRejectedWithoutShowingTheirValues) {
       {"[[speech.configs]]\nisEnabledProfanityFilter = 1\n", "expected true or false"},
       {"[speech]\ncurrentConfigIndex = 1\n", "currentConfigIndex names no entry"},
       {"[speech]\nrequestTimeoutMs = 0\n", "requestTimeoutMs must be above 0"},
-      {"[speech]\nbaseUrl = \"file:///etc/SECRETVALUE\"\n", "baseUrl must start with http"},
+      {"[speech]\nbaseUrl = \"file:///etc/SECRETVALUE\"\n", "baseUrl must start with https://"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -111,6 +111,39 @@ TEST_F(SpeechSettingsTest, BadFilesAreRejectedWithoutShowingTheirValues) {
   }
   EXPECT_THROW(LoadSpeechSettings(dir_.path() / "missing.toml", "", std::nullopt),
                SpeechSettingsError);
+}
+
+TEST_F(SpeechSettingsTest, PlainHttpIsAcceptedOnlyForThisMachine) {
+  struct Case {
+    const char* baseUrl;
+    bool accepted;
+  } cases[] = {
+      {"https://speech.example.com", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://127.10.20.30/v1", true},
+      {"http://localhost", true},
+      {"http://LOCALHOST:9/", true},
+      {"http://[::1]:8080", true},
+      {"http://speech.example.com", false},
+      {"http://10.0.0.1:8080", false},
+      {"http://127.0.0.1.example.com", false},
+      {"http://127.0.0.1@example.com/", false},  // user info, the host is example.com
+      {"http://localhost.example.com", false},
+      {"http://127.0.0.256", false},
+      {"http://127.1", false},
+      {"http://[::2]", false},
+      {"http://", false},
+      {"ftp://127.0.0.1", false},
+  };
+  SpeechSettings settings = LoadSpeechSettings(kDefaults, "", std::nullopt);
+  for (const auto& c : cases) {
+    settings.baseUrl = c.baseUrl;
+    if (c.accepted) {
+      EXPECT_NO_THROW(ValidateSpeechSettings(settings)) << c.baseUrl;
+    } else {
+      EXPECT_THROW(ValidateSpeechSettings(settings), SpeechSettingsError) << c.baseUrl;
+    }
+  }
 }
 
 TEST(UserSettingsFileTest, FollowsXdgConfigHomeThenHome) {
