@@ -5,6 +5,7 @@
 
 #include "core/Lang.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Handle.h"
 
 namespace vn {
 
@@ -18,7 +19,7 @@ class lng : public platform::Behaviour {
 
   void Start() override;
 
-  UI* ui = nullptr;
+  platform::Handle<UI> ui;
   Lang L;
   std::vector<std::string> LanguageTR;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Coroutine.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/SceneManager.h"
 
 namespace vn {
@@ -19,7 +20,7 @@ class start : public platform::Behaviour {
 
   std::shared_ptr<platform::AsyncOperation> async;
   bool isLoading = false;
-  lng* L = nullptr;
+  platform::Handle<lng> L;
 
  private:
   platform::Coroutine LoadLevelRoutine();

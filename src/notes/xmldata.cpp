@@ -52,7 +52,7 @@ std::filesystem::path xmldata::FilePath() const {
 }
 
 void xmldata::prevStart() {
-  auto* folder = engine().services().Get<platform::DataFolder>();
+  const auto folder = engine().services().Get<platform::DataFolder>();
   _FileLocation = folder ? folder->path().string() : std::string();
   ndata._Cat.reset();
   _FileName = "SaveData";

@@ -7,6 +7,7 @@
 
 #include "notes/NotesData.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Handle.h"
 
 namespace vn {
 
@@ -33,7 +34,7 @@ class xmldata : public platform::Behaviour {
   std::string UTF8ByteArrayToString(const std::vector<std::uint8_t>& characters);
   std::vector<std::uint8_t> StringToUTF8ByteArray(const std::string& pXmlString);
 
-  lng* L = nullptr;
+  platform::Handle<lng> L;
   std::string _FileLocation;
   std::string _FileName;
   std::string _data;

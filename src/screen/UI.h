@@ -5,6 +5,7 @@
 
 #include "notes/NotesData.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
 
 namespace vn::platform {
@@ -59,30 +60,30 @@ class UI : public platform::Behaviour {
   void btnDeleteNoteFromNote();
   void DeleteNote();
 
-  lng* L = nullptr;
+  platform::Handle<lng> L;
   // The recording window's component, found by its type name "voice".
-  platform::Behaviour* v = nullptr;
-  xmldata* _xmldata = nullptr;
+  platform::Handle<platform::Behaviour> v;
+  platform::Handle<xmldata> _xmldata;
   NotesData ndata;
   State state = State::no;
-  platform::GameObject* top = nullptr;
-  platform::GameObject* settings = nullptr;
-  platform::GameObject* catlist = nullptr;
-  platform::GameObject* noteslist = nullptr;
-  platform::GameObject* note = nullptr;
-  platform::GameObject* cat0 = nullptr;
-  platform::GameObject* note0 = nullptr;
-  platform::GameObject* onenote = nullptr;
-  platform::GameObject* btnMain = nullptr;
-  platform::GameObject* btnSub = nullptr;
-  platform::GameObject* CatPar = nullptr;
-  platform::GameObject* NotePar = nullptr;
-  platform::GameObject* wndEdit = nullptr;
-  platform::GameObject* wndCreateCat = nullptr;
-  platform::GameObject* wndExit = nullptr;
-  platform::Text* wndTextMain = nullptr;
-  platform::Text* wndTextSub = nullptr;
-  platform::InputField* tmp_note = nullptr;
+  platform::Handle<platform::GameObject> top;
+  platform::Handle<platform::GameObject> settings;
+  platform::Handle<platform::GameObject> catlist;
+  platform::Handle<platform::GameObject> noteslist;
+  platform::Handle<platform::GameObject> note;
+  platform::Handle<platform::GameObject> cat0;
+  platform::Handle<platform::GameObject> note0;
+  platform::Handle<platform::GameObject> onenote;
+  platform::Handle<platform::GameObject> btnMain;
+  platform::Handle<platform::GameObject> btnSub;
+  platform::Handle<platform::GameObject> CatPar;
+  platform::Handle<platform::GameObject> NotePar;
+  platform::Handle<platform::GameObject> wndEdit;
+  platform::Handle<platform::GameObject> wndCreateCat;
+  platform::Handle<platform::GameObject> wndExit;
+  platform::Handle<platform::Text> wndTextMain;
+  platform::Handle<platform::Text> wndTextSub;
+  platform::Handle<platform::InputField> tmp_note;
   float height = 0.0f;
   float dh = 0.07f;  // gap between rows, a fraction of the row parent's height
   float xmin = 0.0f;

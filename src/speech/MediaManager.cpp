@@ -9,7 +9,7 @@ namespace vn {
 MediaManager::MediaManager(platform::Engine& engine, std::function<const Config*()> currentConfig)
     : engine_(engine), currentConfig_(std::move(currentConfig)) {}
 
-platform::Microphone* MediaManager::microphone() const {
+std::shared_ptr<platform::Microphone> MediaManager::microphone() const {
   return engine_.services().Get<platform::Microphone>();
 }
 
@@ -19,7 +19,7 @@ int MediaManager::SampleRate() const {
 }
 
 void MediaManager::Init() {
-  platform::Microphone* mic = microphone();
+  const auto mic = microphone();
   initialisedFor_ = mic;
   const std::vector<std::string> devices = mic ? mic->devices() : std::vector<std::string>{};
   if (devices.empty()) {
@@ -33,9 +33,9 @@ void MediaManager::Init() {
 
 void MediaManager::StartRecord() {
   // A microphone service installed after the client (a scripted run's "mic") is looked at anew.
-  if (!IsRecording && microphone() != initialisedFor_) Init();
+  if (!IsRecording && microphone() != initialisedFor_.lock()) Init();
   if (IsRecording || !IsCanWork) return;
-  platform::Microphone* mic = microphone();
+  const auto mic = microphone();
   if (!mic) return;
   _currentRecordingVoice.clear();
   _microphoneWorkingAudioClip.reset();
@@ -54,7 +54,7 @@ void MediaManager::StartRecord() {
 }
 
 void MediaManager::Capture() {
-  platform::Microphone* mic = microphone();
+  const auto mic = microphone();
   if (!mic || !_microphoneWorkingAudioClip) return;
   const int position = mic->GetPosition(_microphoneDevice);
   if (position < 0 || position >= _microphoneWorkingAudioClip->samples()) return;
@@ -86,7 +86,7 @@ void MediaManager::StopRecord() {
   IsRecording = false;
   // What the microphone delivered since the last frame belongs to this recording too.
   Capture();
-  if (platform::Microphone* mic = microphone()) mic->End(_microphoneDevice);
+  if (const auto mic = microphone()) mic->End(_microphoneDevice);
   if (!IsEnabledVoiceDetection) {
     const int channels = _microphoneWorkingAudioClip ? _microphoneWorkingAudioClip->channels() : 1;
     _latestVoiceAudioClip = platform::AudioClip::Create(
@@ -104,7 +104,7 @@ void MediaManager::StopRecord() {
 
 void MediaManager::Dispose() {
   if (IsRecording)
-    if (platform::Microphone* mic = microphone()) mic->End(_microphoneDevice);
+    if (const auto mic = microphone()) mic->End(_microphoneDevice);
   IsRecording = false;
   _microphoneWorkingAudioClip.reset();
   _latestVoiceAudioClip.reset();

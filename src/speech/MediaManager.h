@@ -48,13 +48,13 @@ class MediaManager : public IService {
   bool IsRecording = false;
 
  private:
-  platform::Microphone* microphone() const;
+  std::shared_ptr<platform::Microphone> microphone() const;
   int SampleRate() const;
   void Capture();
 
   platform::Engine& engine_;
   std::function<const Config*()> currentConfig_;
-  const platform::Microphone* initialisedFor_ = nullptr;
+  std::weak_ptr<platform::Microphone> initialisedFor_;
 };
 
 }  // namespace vn

@@ -24,7 +24,7 @@ long Networking::SendRequest(const std::string& address, std::string body, Googl
     http.headers.emplace_back("X-Android-Package", config->packageName);
     http.headers.emplace_back("X-Android-Cert", config->keySignature);
   }
-  if (auto* client = engine_.services().Get<platform::HttpClient>())
+  if (const auto client = engine_.services().Get<platform::HttpClient>())
     request.request = client->Send(std::move(http));
 
   _networkRequests.push_back(std::move(request));
@@ -54,7 +54,7 @@ void Networking::Update() {
 }
 
 void Networking::Dispose() {
-  if (auto* client = engine_.services().Get<platform::HttpClient>())
+  if (const auto client = engine_.services().Get<platform::HttpClient>())
     for (const NetworkRequest& r : _networkRequests)
       if (r.request) client->Cancel(r.request);
   _networkRequests.clear();

@@ -20,7 +20,7 @@ VoxClient* VoxClient::Instance(platform::Engine& engine) {
 }
 
 void VoxClient::ApplySettings() {
-  const auto* settings = engine().services().Get<SpeechSettings>();
+  const auto settings = engine().services().Get<SpeechSettings>();
   if (!settings) return;
   configs = settings->configs;
   currentConfigIndex = settings->currentConfigIndex;

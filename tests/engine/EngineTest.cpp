@@ -92,9 +92,10 @@ TEST(EngineDestroy, TakesEffectAtTheEndOfTheFrameSoALoopSeesEveryChild) {
   // The tap runs the loop inside a frame: the child count must not change during it.
   GameObject* button = e.FindPath("Canvas/List/A/0000Name");
   button->GetComponent<platform::Button>()->onClick.push_back(
-      {"Probe", "DestroyChildren", probe, [probe] {
-         probe->DestroyChildren();
-         EXPECT_EQ(probe->list->childCount(), 3u);
+      {"Probe", "DestroyChildren", probe, [](platform::Behaviour& target) {
+         auto& p = static_cast<Probe&>(target);
+         p.DestroyChildren();
+         EXPECT_EQ(p.list->childCount(), 3u);
        }});
   e.QueueTap(button);
   e.RunFrame(1 / 60.f);
@@ -178,7 +179,8 @@ TEST(EngineInput, FieldChangeActionsRunOnlyWhenTheTextChanges) {
   auto& e = f.engine;
   auto* probe = e.FindPath("Canvas/Controller")->GetComponent<Probe>();
   auto* field = e.FindPath("Canvas/List/A/Field")->GetComponent<platform::InputField>();
-  field->onValueChanged.push_back({"Probe", "Hit", probe, [probe] { probe->Hit(); }});
+  field->onValueChanged.push_back(
+      {"Probe", "Hit", probe, [](platform::Behaviour& b) { static_cast<Probe&>(b).Hit(); }});
   field->SetText("x");  // unchanged
   EXPECT_EQ(probe->hits, 0);
   field->SetText("by code");

@@ -19,7 +19,7 @@ class Probe : public platform::Behaviour {
   void Hit() { ++hits; }
   void DestroyChildren();
 
-  platform::GameObject* list = nullptr;
+  platform::Handle<platform::GameObject> list;
   int awakes = 0, starts = 0, updates = 0, destroys = 0, hits = 0;
 };
 
@@ -43,7 +43,7 @@ inline void Probe::DestroyChildren() {
 struct EngineFixture {
   explicit EngineFixture(const nlohmann::json& scene)
       : engine(platform::EngineOptions{{}, &ProbeRegistry()}) {
-    engine.scenes().Install(platform::BuildScene(engine, scene));
+    engine.scenes().LoadScene(platform::BuildScene(engine, scene));
   }
   platform::Engine engine;
 };

@@ -35,8 +35,8 @@ class Probe : public platform::Behaviour {
       source->Play();
   }
 
-  platform::GameObject* modal = nullptr;
-  platform::GameObject* sound = nullptr;
+  platform::Handle<platform::GameObject> modal;
+  platform::Handle<platform::GameObject> sound;
   int hits = 0, changes = 0, escapeDowns = 0, escapeHeldFrames = 0;
   std::string lastTapped;
 };
@@ -61,7 +61,7 @@ inline platform::BehaviourRegistry& ProbeRegistry() {
 struct WindowFixture {
   explicit WindowFixture(const nlohmann::json& scene, QSize size = {540, 960})
       : engine(platform::EngineOptions{{}, &ProbeRegistry()}) {
-    engine.scenes().Install(platform::BuildScene(engine, scene));
+    engine.scenes().LoadScene(platform::BuildScene(engine, scene));
     engine.RunFrame(1.0f / 60.0f);
     view = std::make_unique<player::SceneView>(engine,
                                                std::filesystem::path(VN_SOURCE_DIR) / "assets");

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 struct RunFixture {
   RunFixture() : engine(platform::EngineOptions{{}, &ProbeRegistry()}) {
-    engine.scenes().Install(platform::BuildScene(engine, ControlsScene()));
+    engine.scenes().LoadScene(platform::BuildScene(engine, ControlsScene()));
     engine.RunFrame(1.0f / 60.0f);
     dir = fs::temp_directory_path() / ("vn_player_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -41,21 +41,21 @@ struct RunFixture {
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};
-    return player::RunWindow(
-        argc, argv, engine, options, [this](std::istream& in, const player::FrameHook& hook) {
-          ScriptRunner runner(engine, out);
-          runner.SetFrameHook([&] {
-            ++hookedFrames;
-            hook();
-          });
-          const int code = runner.Run(in, err);
-          if (auto* audio = dynamic_cast<player::QtAudioOutput*>(
-                  engine.services().Get<platform::AudioOutput>()))
-            played = audio->played();
-          qtMicrophoneDuring =
-              dynamic_cast<player::QtMicrophone*>(engine.services().Get<platform::Microphone>());
-          return code;
-        });
+    return player::RunWindow(argc, argv, engine, options,
+                             [this](std::istream& in, const player::FrameHook& hook) {
+                               ScriptRunner runner(engine, out);
+                               runner.SetFrameHook([&] {
+                                 ++hookedFrames;
+                                 hook();
+                               });
+                               const int code = runner.Run(in, err);
+                               if (auto* audio = dynamic_cast<player::QtAudioOutput*>(
+                                       engine.services().Get<platform::AudioOutput>().get()))
+                                 played = audio->played();
+                               qtMicrophoneDuring = dynamic_cast<player::QtMicrophone*>(
+                                   engine.services().Get<platform::Microphone>().get());
+                               return code;
+                             });
   }
 
   platform::Engine engine;
@@ -122,7 +122,7 @@ TEST(RunWindow, LendsTheEngineItsSoundAndMicrophoneOnlyWhileOpen) {
     EXPECT_EQ(f.played["click"], 2);
     EXPECT_TRUE(f.qtMicrophoneDuring);
     EXPECT_EQ(f.engine.services().Get<platform::AudioOutput>(), nullptr);
-    auto* after = f.engine.services().Get<platform::Microphone>();
+    const auto after = f.engine.services().Get<platform::Microphone>();
     ASSERT_NE(after, nullptr);
     EXPECT_TRUE(after->devices().empty());
     if (throughTheApp) {

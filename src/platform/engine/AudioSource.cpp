@@ -10,7 +10,7 @@ namespace vn::platform {
 void AudioSource::Play() {
   ++playCount;
   if (Engine* engine = gameObject() ? gameObject()->engine() : nullptr) {
-    if (auto* output = engine->services().Get<AudioOutput>()) output->Play(clip);
+    if (const auto output = engine->services().Get<AudioOutput>()) output->Play(clip);
   }
 }
 

@@ -31,6 +31,7 @@ class Behaviour : public Component {
   const BehaviourType* type_ = nullptr;
   bool awoken_ = false;
   bool started_ = false;
+  bool destroyed_ = false;  // OnDestroy has run
 };
 
 }  // namespace vn::platform

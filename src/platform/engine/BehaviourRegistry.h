@@ -10,6 +10,7 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Handle.h"
 
 namespace vn::platform {
 
@@ -23,6 +24,13 @@ struct BehaviourType {
   std::map<std::string, std::function<void(Behaviour&)>> actions;
 };
 
+template <class M>
+struct IsHandle : std::false_type {};
+template <class X>
+struct IsHandle<Handle<X>> : std::true_type {
+  using Target = X;
+};
+
 class BehaviourRegistry {
  public:
   template <class T>
@@ -30,19 +38,20 @@ class BehaviourRegistry {
    public:
     explicit Builder(BehaviourType& type) : type_(type) {}
 
-    // A wirable field: a GameObject*, a pointer to a component type, or a plain value.
+    // A wirable field: a Handle<GameObject>, a Handle to a component type, or a plain value.
     template <class M>
     Builder& Field(const std::string& name, M T::*member) {
-      if constexpr (std::is_same_v<M, GameObject*>) {
+      static_assert(!std::is_pointer_v<M>,
+                    "a wired object or component is a Handle<...>, so that it cannot dangle");
+      if constexpr (IsHandle<M>::value) {
+        using Target = typename IsHandle<M>::Target;
         type_.objectFields[name] = [member](Behaviour& b, GameObject* o) {
-          static_cast<T&>(b).*member = o;
+          if constexpr (std::is_same_v<Target, GameObject>)
+            static_cast<T&>(b).*member = o;
+          else
+            static_cast<T&>(b).*member = o ? o->GetComponent<Target>() : nullptr;
         };
-      } else if constexpr (std::is_pointer_v<M> &&
-                           std::is_base_of_v<Component, std::remove_pointer_t<M>>) {
-        type_.objectFields[name] = [member](Behaviour& b, GameObject* o) {
-          static_cast<T&>(b).*member = o ? o->GetComponent<std::remove_pointer_t<M>>() : nullptr;
-        };
-      } else {
+      } else if constexpr (!std::is_pointer_v<M>) {
         type_.valueFields[name] = [member](Behaviour& b, const nlohmann::json& j) {
           static_cast<T&>(b).*member = j.get<M>();
         };

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/engine/Object.h"
+
 namespace vn::platform {
 
 class GameObject;
@@ -12,7 +14,7 @@ class GameObject;
 // Maps each object of a copied subtree to its copy, so copied references point into the copy.
 using CloneMap = std::unordered_map<const GameObject*, GameObject*>;
 
-class Component {
+class Component : public Object {
  public:
   virtual ~Component() = default;
   Component() = default;

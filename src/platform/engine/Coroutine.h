@@ -12,6 +12,7 @@ class Coroutine {
  public:
   struct promise_type {
     float wait = 0.0f;
+    std::exception_ptr error;
     Coroutine get_return_object() {
       return Coroutine(std::coroutine_handle<promise_type>::from_promise(*this));
     }
@@ -22,7 +23,7 @@ class Coroutine {
       return {};
     }
     void return_void() noexcept {}
-    void unhandled_exception() { std::terminate(); }
+    void unhandled_exception() noexcept { error = std::current_exception(); }
   };
 
   Coroutine() = default;
@@ -41,7 +42,8 @@ class Coroutine {
 
   bool done() const { return !handle_ || handle_.done(); }
 
-  // Advances by one frame of `dt` seconds; returns false once the routine has finished.
+  // Advances by one frame of `dt` seconds; returns false once the routine has finished. An
+  // exception that escapes the routine ends it and is thrown from here.
   bool Step(float dt) {
     if (done()) return false;
     auto& promise = handle_.promise();
@@ -50,6 +52,7 @@ class Coroutine {
       if (promise.wait > 0.0f) return true;
     }
     handle_.resume();
+    if (promise.error) std::rethrow_exception(std::exchange(promise.error, {}));
     return !handle_.done();
   }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/TapAction.h"
 
 namespace vn::platform {
@@ -26,7 +27,7 @@ class Dropdown : public Component {
   const std::vector<std::string>& options() const { return options_; }
   void RefreshShownValue();
 
-  GameObject* caption = nullptr;
+  Handle<GameObject> caption;
   bool interactable = true;
   std::vector<TapAction> onValueChanged;
 

@@ -1,8 +1,11 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <unordered_set>
+
+#include <spdlog/spdlog.h>
 
 #include "platform/engine/Button.h"
 #include "platform/engine/Dropdown.h"
@@ -12,11 +15,22 @@ namespace vn::platform {
 
 struct Engine::PendingInput {
   enum class Kind { Tap, Text, Select } kind;
-  GameObject* control = nullptr;
-  InputField* field = nullptr;
-  Dropdown* dropdown = nullptr;
+  Handle<GameObject> control;
+  Handle<InputField> field;
+  Handle<Dropdown> dropdown;
   std::string text;
   int index = 0;
+  bool Live() const {
+    switch (kind) {
+      case Kind::Tap:
+        return control.get() != nullptr;
+      case Kind::Text:
+        return field.get() != nullptr;
+      case Kind::Select:
+        return dropdown.get() != nullptr;
+    }
+    return false;
+  }
 };
 
 namespace {
@@ -52,7 +66,32 @@ bool Contains(const GameObject& ancestor, const GameObject* object) {
   return false;
 }
 
+// Clears a flag on every way out of a scope, an exception included.
+class Raised {
+ public:
+  explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Raised() { flag_ = false; }
+  Raised(const Raised&) = delete;
+  Raised& operator=(const Raised&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
+
+template <class Hook>
+void Engine::Guarded(Behaviour& behaviour, const char* what, Hook&& hook) {
+  try {
+    hook();
+  } catch (const std::exception& e) {
+    const std::string line = std::string(behaviour.TypeName()) + " on \"" +
+                             behaviour.gameObject()->name() + "\" failed in " + what + ": " +
+                             e.what();
+    spdlog::error("{}", line);
+    log_.Write(line);
+  }
+}
 
 Engine::Engine(EngineOptions options)
     : registry_(options.registry ? options.registry : &BehaviourRegistry::Default()),
@@ -61,10 +100,7 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
   // Behaviours see their objects go in an orderly way, as on a scene change.
   coroutines_.clear();
-  std::vector<Behaviour*> behaviours;
-  for (GameObject* root : Roots()) CollectBehaviours(*root, behaviours);
-  for (Behaviour* b : behaviours)
-    if (b->awoken_) b->OnDestroy();
+  for (GameObject* root : Roots()) ForgetBehaviours(*root);
 }
 
 std::vector<GameObject*> Engine::Roots() const {
@@ -77,19 +113,28 @@ std::vector<GameObject*> Engine::Roots() const {
 }
 
 void Engine::RunFrame(float dt) {
-  inFrame_ = true;
-  time_.deltaTime = dt;
-  time_.time += dt;
-  ++time_.frameCount;
-  input_.BeginFrame();
-  ProcessInput();
-  StartAndUpdate();
-  StepCoroutines();
-  const auto pollers = pollers_;
-  for (const auto& [id, poll] : pollers) poll();
-  FlushDestroys();
-  inFrame_ = false;
+  {
+    Raised frame(inFrame_);
+    time_.deltaTime = dt;
+    time_.time += dt;
+    ++time_.frameCount;
+    input_.BeginFrame();
+    ProcessInput();
+    StartAndUpdate();
+    StepCoroutines();
+    PollAll();
+    FlushDestroys();
+  }
   scenes_.Step();
+}
+
+void Engine::PollAll() {
+  const auto pollers = pollers_;
+  for (const auto& poller : pollers) {
+    const bool registered = std::any_of(pollers_.begin(), pollers_.end(),
+                                        [id = poller.id](const Poller& p) { return p.id == id; });
+    if (registered) (*poller.poll)();
+  }
 }
 
 void Engine::QueueTap(GameObject* control) {
@@ -110,48 +155,53 @@ void Engine::ProcessInput() {
     pendingInput_.pop_front();
     switch (in.kind) {
       case PendingInput::Kind::Tap: {
-        if (!in.control || !in.control->activeInHierarchy() || in.control->destroyPending()) break;
-        events_.currentSelectedGameObject = in.control;
-        auto* button = in.control->GetComponent<Button>();
+        GameObject* control = in.control.get();
+        if (!control || !control->activeInHierarchy() || control->destroyPending()) break;
+        events_.currentSelectedGameObject = control;
+        auto* button = control->GetComponent<Button>();
         if (button && button->interactable) RunActions(button->onClick);
         break;
       }
-      case PendingInput::Kind::Text:
-        if (in.field && in.field->gameObject()->activeInHierarchy() && in.field->interactable) {
-          events_.currentSelectedGameObject = in.field->gameObject();
-          in.field->SetText(std::move(in.text));
+      case PendingInput::Kind::Text: {
+        InputField* field = in.field.get();
+        if (field && field->gameObject()->activeInHierarchy() && field->interactable) {
+          events_.currentSelectedGameObject = field->gameObject();
+          field->SetText(std::move(in.text));
         }
         break;
-      case PendingInput::Kind::Select:
-        if (in.dropdown && in.dropdown->gameObject()->activeInHierarchy() &&
-            in.dropdown->interactable) {
-          events_.currentSelectedGameObject = in.dropdown->gameObject();
-          in.dropdown->SetValue(in.index);
+      }
+      case PendingInput::Kind::Select: {
+        Dropdown* dropdown = in.dropdown.get();
+        if (dropdown && dropdown->gameObject()->activeInHierarchy() && dropdown->interactable) {
+          events_.currentSelectedGameObject = dropdown->gameObject();
+          dropdown->SetValue(in.index);
         }
         break;
+      }
     }
   }
 }
 
-void Engine::CollectShownBehaviours(std::vector<Behaviour*>& out) const {
+void Engine::CollectShownBehaviours(std::vector<Handle<Behaviour>>& out) const {
   auto collect = [&](GameObject& o) {
     if (!o.hasBehaviour()) return true;
     for (const auto& c : o.components())
-      if (c->IsBehaviour()) out.push_back(static_cast<Behaviour*>(c.get()));
+      if (c->IsBehaviour()) out.emplace_back(static_cast<Behaviour*>(c.get()));
     return true;
   };
   for (GameObject* root : Roots()) VisitShown(*root, collect);
 }
 
 void Engine::AwakeNew() {
-  std::vector<Behaviour*> shown;
+  std::vector<Handle<Behaviour>> shown;
   CollectShownBehaviours(shown);
   Awaken(shown);
 }
 
-void Engine::Awaken(const std::vector<Behaviour*>& behaviours) {
-  for (Behaviour* b : behaviours) {
-    if (b->awoken_ || b->gameObject()->destroyPending()) continue;
+void Engine::Awaken(const std::vector<Handle<Behaviour>>& behaviours) {
+  for (const auto& handle : behaviours) {
+    Behaviour* b = handle.get();
+    if (!b || b->awoken_ || b->gameObject()->destroyPending()) continue;
     b->awoken_ = true;
     b->Awake();
   }
@@ -170,19 +220,21 @@ Behaviour* Engine::AddBehaviour(GameObject& object, const std::string& typeName)
 }
 
 void Engine::StartAndUpdate() {
-  std::vector<Behaviour*> shown;
+  std::vector<Handle<Behaviour>> shown;
   CollectShownBehaviours(shown);
   Awaken(shown);
-  for (Behaviour* b : shown) {
-    if (!b->started_ && b->enabled && !b->gameObject()->destroyPending()) {
+  for (const auto& handle : shown) {
+    Behaviour* b = handle.get();
+    if (b && !b->started_ && b->enabled && !b->gameObject()->destroyPending()) {
       b->started_ = true;
-      b->Start();
+      Guarded(*b, "Start", [b] { b->Start(); });
     }
   }
-  for (Behaviour* b : shown) {
-    if (b->started_ && b->enabled && !b->gameObject()->destroyPending() &&
+  for (const auto& handle : shown) {
+    Behaviour* b = handle.get();
+    if (b && b->started_ && b->enabled && !b->gameObject()->destroyPending() &&
         b->gameObject()->activeInHierarchy())
-      b->Update();
+      Guarded(*b, "Update", [b] { b->Update(); });
   }
 }
 
@@ -191,23 +243,28 @@ void Engine::StartCoroutine(Behaviour* owner, Coroutine routine) {
 }
 
 void Engine::StopCoroutines(Behaviour* owner) {
-  std::erase_if(coroutines_, [owner](const RunningCoroutine& c) { return c.owner == owner; });
-  stoppedOwners_.push_back(owner);
+  const ObjectId id = owner ? owner->objectId() : ObjectId{};
+  std::erase_if(coroutines_, [id](const RunningCoroutine& c) { return c.owner.id() == id; });
+  stoppedOwners_.push_back(id);
 }
 
 void Engine::StepCoroutines() {
   auto running = std::move(coroutines_);
   coroutines_.clear();
   stoppedOwners_.clear();
-  auto stopped = [this](Behaviour* owner) {
-    return std::find(stoppedOwners_.begin(), stoppedOwners_.end(), owner) != stoppedOwners_.end();
+  auto stopped = [this](const RunningCoroutine& c) {
+    return std::find(stoppedOwners_.begin(), stoppedOwners_.end(), c.owner.id()) !=
+               stoppedOwners_.end() ||
+           !c.owner.get();
   };
   std::vector<RunningCoroutine> kept;
   for (auto& c : running) {
-    if (stopped(c.owner)) continue;
-    if (c.routine.Step(time_.deltaTime)) kept.push_back(std::move(c));
+    if (stopped(c)) continue;
+    bool more = false;
+    Guarded(*c.owner.get(), "a coroutine", [&] { more = c.routine.Step(time_.deltaTime); });
+    if (more) kept.push_back(std::move(c));
   }
-  std::erase_if(kept, [&](const RunningCoroutine& c) { return stopped(c.owner); });
+  std::erase_if(kept, stopped);
   for (auto& c : coroutines_) kept.push_back(std::move(c));
   coroutines_ = std::move(kept);
   stoppedOwners_.clear();
@@ -215,12 +272,12 @@ void Engine::StepCoroutines() {
 
 int Engine::AddPoller(std::function<void()> poll) {
   const int id = nextPollerId_++;
-  pollers_.emplace_back(id, std::move(poll));
+  pollers_.push_back({id, std::make_shared<std::function<void()>>(std::move(poll))});
   return id;
 }
 
 void Engine::RemovePoller(int id) {
-  std::erase_if(pollers_, [id](const auto& p) { return p.first == id; });
+  std::erase_if(pollers_, [id](const Poller& p) { return p.id == id; });
 }
 
 void Engine::ForEachObject(const std::function<bool(GameObject&)>& visit) const {
@@ -307,14 +364,27 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
 }
 
 void Engine::ForgetBehaviours(GameObject& object) {
-  std::vector<Behaviour*> behaviours;
-  CollectBehaviours(object, behaviours);
-  for (Behaviour* b : behaviours) {
+  std::vector<Behaviour*> collected;
+  CollectBehaviours(object, collected);
+  // An OnDestroy may destroy or free others, so each is looked up again before its turn.
+  std::vector<Handle<Behaviour>> behaviours(collected.begin(), collected.end());
+  for (const auto& handle : behaviours) {
+    Behaviour* b = handle.get();
+    if (!b) continue;
     StopCoroutines(b);
-    if (b->awoken_) b->OnDestroy();
+    if (b->awoken_ && !b->destroyed_) {
+      b->destroyed_ = true;
+      Guarded(*b, "OnDestroy", [b] { b->OnDestroy(); });
+    }
   }
   if (Contains(object, events_.currentSelectedGameObject))
     events_.currentSelectedGameObject = nullptr;
+}
+
+void Engine::DropStale() {
+  std::erase_if(pendingInput_, [](const PendingInput& in) { return !in.Live(); });
+  std::erase_if(destroyQueue_, [](const Handle<GameObject>& o) { return !o.get(); });
+  std::erase_if(coroutines_, [](const RunningCoroutine& c) { return !c.owner.get(); });
 }
 
 void Engine::FlushDestroys() {
@@ -327,9 +397,16 @@ void Engine::FlushDestroys() {
       return false;
     };
     std::vector<GameObject*> tops;
-    for (GameObject* o : queue)
-      if (!hasPendingAncestor(o)) tops.push_back(o);
-    for (GameObject* o : tops) ForgetBehaviours(*o);
+    for (const auto& handle : queue)
+      if (GameObject* o = handle.get(); o && !hasPendingAncestor(o)) tops.push_back(o);
+    {
+      std::vector<Handle<GameObject>> held(tops.begin(), tops.end());
+      for (const auto& handle : held)
+        if (GameObject* o = handle.get()) ForgetBehaviours(*o);
+      tops.clear();
+      for (const auto& handle : held)
+        if (GameObject* o = handle.get()) tops.push_back(o);
+    }
 
     // One pass per parent keeps destroying many rows of one list linear.
     std::unordered_set<GameObject*> parents;

@@ -12,6 +12,7 @@
 #include "platform/engine/Coroutine.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Screen.h"
@@ -35,7 +36,10 @@ struct EngineOptions {
 
 // The scene model and its frame. One frame: queued input (taps, text edits, dropdown choices)
 // → update of every shown behaviour → coroutines → polled platform work → deferred destroys →
-// scene replacement. Everything runs on the calling thread.
+// scene replacement. Everything runs on the calling thread. What the engine keeps for later
+// (queued input and destroys, coroutine owners) it keeps as handles: a target that is gone by
+// then is skipped. An exception out of a behaviour's Start, Update, OnDestroy or coroutine is
+// logged with the behaviour's name, and the frame goes on.
 class Engine {
  public:
   explicit Engine(EngineOptions options);
@@ -45,7 +49,7 @@ class Engine {
 
   void RunFrame(float dt);
 
-  // Input for the next frame.
+  // Input for the next frame; dropped when its target is gone by then.
   void QueueTap(GameObject* control);
   void QueueText(InputField* field, std::string text);
   void QueueSelect(Dropdown* dropdown, int index);
@@ -91,7 +95,8 @@ class Engine {
   void StartCoroutine(Behaviour* owner, Coroutine routine);
   void StopCoroutines(Behaviour* owner);
 
-  // Work polled once per frame after the coroutines (HTTP transfers, microphone).
+  // Work polled once per frame after the coroutines (HTTP transfers, microphone). One removed
+  // during a frame does not run later in that frame.
   int AddPoller(std::function<void()> poll);
   void RemovePoller(int id);
 
@@ -108,22 +113,32 @@ class Engine {
     return *static_cast<T*>(AddBehaviour(object, typeName));
   }
 
-  // Stops the coroutines and runs OnDestroy of every behaviour below `object`, and drops it as
-  // the selected control; for objects about to go (destroys, scene replacement).
-  void ForgetBehaviours(GameObject& object);
-
   // True while RunFrame runs; scene replacement waits for the end of the frame.
   bool inFrame() const { return inFrame_; }
 
  private:
+  friend class SceneManager;
   struct PendingInput;
   struct RunningCoroutine {
-    Behaviour* owner;
+    Handle<Behaviour> owner;
     Coroutine routine;
   };
+  struct Poller {
+    int id;
+    std::shared_ptr<std::function<void()>> poll;  // shared: a poller may remove itself
+  };
+  // Stops the coroutines and runs OnDestroy of every behaviour below `object`, and drops it as
+  // the selected control; for objects about to go (destroys, scene replacement).
+  void ForgetBehaviours(GameObject& object);
+  // Drops queued work whose target is gone; after a scene was replaced.
+  void DropStale();
+  // Runs one hook of a behaviour; an exception is logged with the behaviour's name.
+  template <class Hook>
+  void Guarded(Behaviour& behaviour, const char* what, Hook&& hook);
+  void PollAll();
   void ProcessInput();
-  void CollectShownBehaviours(std::vector<Behaviour*>& out) const;
-  void Awaken(const std::vector<Behaviour*>& behaviours);
+  void CollectShownBehaviours(std::vector<Handle<Behaviour>>& out) const;
+  void Awaken(const std::vector<Handle<Behaviour>>& behaviours);
   void StartAndUpdate();
   void StepCoroutines();
   void FlushDestroys();
@@ -138,10 +153,10 @@ class Engine {
   SceneManager scenes_;
   std::deque<PendingInput> pendingInput_;
   std::vector<RunningCoroutine> coroutines_;
-  std::vector<std::pair<int, std::function<void()>>> pollers_;
+  std::vector<Poller> pollers_;
   int nextPollerId_ = 1;
-  std::vector<GameObject*> destroyQueue_;
-  std::vector<Behaviour*> stoppedOwners_;
+  std::vector<Handle<GameObject>> destroyQueue_;
+  std::vector<ObjectId> stoppedOwners_;
   bool inFrame_ = false;
 };
 

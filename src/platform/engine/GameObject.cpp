@@ -13,7 +13,9 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 
 GameObject::GameObject(std::string name, Bare) : name_(std::move(name)) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  Retire();
+}
 
 bool GameObject::activeInHierarchy() const {
   for (const GameObject* o = this; o; o = o->parent_)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
 
 namespace vn::platform {
 
@@ -14,7 +15,7 @@ class RectTransform;
 
 // A named node of the scene tree. It owns its children (in order) and its components;
 // every object carries a RectTransform as its first component.
-class GameObject {
+class GameObject : public Object {
  public:
   explicit GameObject(std::string name);
   // An object without even its RectTransform, for copies that bring their own.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/TapAction.h"
 
 namespace vn::platform {
@@ -22,8 +23,8 @@ class InputField : public Component {
   void SetText(std::string text);
   void SetTextWithoutNotify(std::string text);
 
-  GameObject* placeholder = nullptr;
-  GameObject* textComponent = nullptr;
+  Handle<GameObject> placeholder;
+  Handle<GameObject> textComponent;
   bool multiline = false;
   bool interactable = true;
   std::vector<TapAction> onValueChanged;

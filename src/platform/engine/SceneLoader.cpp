@@ -166,7 +166,7 @@ class Builder {
           throw std::runtime_error("scene object \"" + path + "\": \"" + target + "\" has no \"" +
                                    component + "\"");
         out[index].target = behaviour;
-        out[index].run = [behaviour, fn] { fn(*behaviour); };
+        out[index].run = fn;
       });
     }
   }

@@ -41,10 +41,13 @@ const std::string& SceneManager::activeSceneName() const {
 }
 
 void SceneManager::LoadScene(const std::string& name) {
-  auto scene = LoadSceneFile(engine_, (scenesDir_ / (name + ".json")).string());
-  if (engine_.inFrame()) {
+  LoadScene(LoadSceneFile(engine_, (scenesDir_ / (name + ".json")).string()));
+}
+
+void SceneManager::LoadScene(std::unique_ptr<Scene> scene) {
+  if (engine_.inFrame() || installing_) {
     pending_ = std::make_shared<Pending>();
-    pending_->name = name;
+    pending_->name = scene->name;
     pending_->operation = std::make_shared<AsyncOperation>();
     pending_->scene = std::move(scene);
     pending_->stage = 2;
@@ -92,10 +95,15 @@ void SceneManager::Step() {
 }
 
 void SceneManager::Install(std::unique_ptr<Scene> scene) {
+  // A load asked for by an OnDestroy here waits for the next step.
+  installing_ = true;
   if (active_)
     for (auto& root : active_->roots) engine_.ForgetBehaviours(*root);
+  installing_ = false;
   for (auto& root : scene->roots) root->SetEngineRecursive(&engine_);
-  active_ = std::move(scene);
+  std::swap(active_, scene);
+  scene.reset();
+  engine_.DropStale();
   engine_.AwakeNew();
 }
 

@@ -14,10 +14,12 @@ class Services {
   void Set(std::shared_ptr<T> service) {
     entries_[std::type_index(typeid(T))] = std::static_pointer_cast<void>(std::move(service));
   }
+  // Shares the service, so that replacing it never frees one a caller is using. Ask again for
+  // each use rather than keeping it: a replaced service lives on while someone holds it.
   template <class T>
-  T* Get() const {
+  std::shared_ptr<T> Get() const {
     auto it = entries_.find(std::type_index(typeid(T)));
-    return it == entries_.end() ? nullptr : static_cast<T*>(it->second.get());
+    return it == entries_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
   }
 
  private:

@@ -1,11 +1,15 @@
 #include "platform/engine/TapAction.h"
 
+#include "platform/engine/Behaviour.h"
+
 namespace vn::platform {
 
 void RunActions(const std::vector<TapAction>& actions) {
   const std::vector<TapAction> snapshot = actions;
-  for (const auto& action : snapshot)
-    if (action.run) action.run();
+  for (const auto& action : snapshot) {
+    // Resolved per action: an earlier one may have destroyed this one's target.
+    if (Behaviour* target = action.target.get(); target && action.run) action.run(*target);
+  }
 }
 
 }  // namespace vn::platform
