@@ -14,6 +14,7 @@
 #include "platform/audio/FileMicrophone.h"
 #include "platform/audio/Microphone.h"
 #include "platform/audio/NoMicrophone.h"
+#include "platform/engine/PendingWork.h"
 #include "platform/files/DataFolder.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/SqlitePreferenceStore.h"
@@ -116,8 +117,18 @@ App::App(const AppOptions& options) : options_(options) {
   auto speech = std::make_shared<SpeechSettings>(
       LoadSpeechSettings(options_.assetsDir / "config" / "voicenotes.toml"));
   engine_->services().Set(speech);
-  platform::InstallHttpClient(*engine_, std::make_shared<platform::HttpClient>());
-  UseMicrophone(std::make_shared<platform::NoMicrophone>());
+  auto http = std::make_shared<platform::HttpClient>();
+  platform::InstallHttpClient(*engine_, http);
+  auto work = std::make_shared<platform::PendingWork>();
+  work->Add([client = http.get()] {
+    return client->running() ? "http: " + std::to_string(client->running()) + " transfer(s)"
+                             : std::string();
+  });
+  engine_->services().Set(work);
+  if (options_.microphone.empty())
+    UseMicrophone(std::make_shared<platform::NoMicrophone>());
+  else
+    UseMicrophone(platform::MakeFileMicrophone(options_.microphone));
 }
 
 App::~App() {

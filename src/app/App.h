@@ -27,6 +27,9 @@ struct AppOptions {
   std::filesystem::path dataDir;
   std::filesystem::path assetsDir;
   std::vector<std::string> prefs;  // KEY=VALUE, written before the first scene starts
+  // A 16-bit PCM WAV file that plays as the microphone from the first scene on. Without it a
+  // headless run has no microphone until a script's "mic FILE.wav"; the window brings its own.
+  std::filesystem::path microphone = {};
 };
 
 // One running app: the engine with its services (data folder, preferences, speech settings,

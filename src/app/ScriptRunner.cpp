@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Dropdown.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/PendingWork.h"
 #include "platform/engine/SceneDump.h"
 #include "platform/engine/ScrollRect.h"
 #include "platform/net/PrintableText.h"
@@ -85,6 +89,30 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
     const double seconds = Number(args, "seconds from 0 to 3600", kMaxSeconds);
     const double until = engine_.time().time + seconds;
     while (engine_.time().time + 1e-6 < until) Frames(1);
+  });
+  AddCommand("settle", [this](std::string_view args) {
+    const double limit = args.empty() ? 30.0 : Number(args, "seconds from 0 to 3600", kMaxSeconds);
+    const auto work = engine_.services().Get<platform::PendingWork>();
+    auto pending = [work] { return work ? work->Pending() : std::vector<std::string>{}; };
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+    const auto frame =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrame));
+    long frames = 0;
+    for (auto left = pending(); !left.empty(); left = pending()) {
+      if (Clock::now() >= deadline) {
+        std::string what;
+        for (const auto& item : left) what += (what.empty() ? "" : "; ") + item;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", limit);
+        throw ScriptError("settle: still pending after " + std::string(seconds) + " s: " + what);
+      }
+      Frames(1);
+      // Frames at the pace of the clock on the wall, so outside work has the time it would have.
+      std::this_thread::sleep_until(start + frame * ++frames);
+    }
   });
   AddCommand("tap", [this, target](std::string_view args) {
     engine_.QueueTap(target(args));

@@ -18,6 +18,7 @@ namespace vn {
 // Drives an engine from a script, one command per line ('#' starts a comment):
 //   frames N | wait SECONDS | tap TARGET | key escape [SECONDS] | type TARGET "json text"
 //   select TARGET INDEX | scroll TARGET OFFSET | dump [TARGET] | prefs | log
+//   settle [SECONDS]  (frames at real-time pace until no outside work is pending)
 // and the commands the app adds. TARGET is a slash path from a scene root or the name of a
 // shown object. Only dump, prefs and log print. A bad line stops the run with exit code 2, output
 // that cannot be written with exit code 1.

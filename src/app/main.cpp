@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
   cli.add_option("--script", script, "script of commands to run (- reads standard input)")
       ->check(scriptFile);
   cli.add_option("--screenshot", screenshot, "save the window as PNG after the script");
+  std::string microphone;
+  cli.add_option("--mic", microphone,
+                 "16-bit PCM WAV file played as the microphone (instead of the desktop's)");
 
   auto* notes = cli.add_subcommand("notes", "work with a notes file");
   auto* show = notes->add_subcommand("show", "print the records of a notes file as JSON");
@@ -89,6 +92,7 @@ int main(int argc, char** argv) {
 
   try {
     if (!dataDir.empty()) options.dataDir = dataDir;
+    if (!microphone.empty()) options.microphone = microphone;
     if (show->parsed()) {
       const auto file =
           notesFile.empty()
@@ -113,8 +117,9 @@ int main(int argc, char** argv) {
       return RunScript(app, script, std::cout);
     }
 #ifdef VN_WITH_PLAYER
-    app.Start(scene);
     vn::player::WindowOptions window;
+    window.servicesReady = [&] { app.Start(scene); };
+    window.qtMicrophone = microphone.empty();
     window.assetsDir = app.options().assetsDir;
     if (!script.empty()) window.script = script;
     if (!screenshot.empty()) window.screenshot = screenshot;

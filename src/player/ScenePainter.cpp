@@ -7,6 +7,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "platform/engine/Button.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Text.h"
 
@@ -51,6 +53,18 @@ Qt::Alignment LabelAlignment(const platform::Text& text) {
   return align;
 }
 
+namespace {
+
+// A button that does not take presses is drawn faded, with everything on it.
+bool OnDisabledButton(const platform::GameObject* object) {
+  for (; object; object = object->parent())
+    if (auto* button = object->GetComponent<platform::Button>(); button && !button->interactable)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void ScenePainter::Paint(QPainter& painter, const CanvasLayout& layout,
                          const std::function<bool(const platform::GameObject*)>& skipLabel) {
   painter.setRenderHint(QPainter::Antialiasing);
@@ -68,11 +82,13 @@ void ScenePainter::Paint(QPainter& painter, const CanvasLayout& layout,
         painter.setClipping(false);
       clip = &p.clip;
     }
+    painter.setOpacity(OnDisabledButton(p.object) ? 0.45 : 1.0);
     if (auto* image = p.object->GetComponent<platform::Image>())
       PaintImage(painter, *image, p.rect, layout.scale());
     if (auto* text = p.object->GetComponent<platform::Text>(); text && !skipLabel(p.object))
       PaintLabel(painter, *text, p.rect, layout.scale());
   }
+  painter.setOpacity(1.0);
 }
 
 void ScenePainter::PaintImage(QPainter& painter, const platform::Image& image, const QRectF& rect,

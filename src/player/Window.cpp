@@ -104,6 +104,7 @@ int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOpti
   UseSceneFont();
 
   WindowServices services(engine, options);
+  if (options.servicesReady) options.servicesReady();
   SceneView view(engine, options.assetsDir);
   view.setWindowTitle("voicenotes");
   view.resize(options.width, options.height);

@@ -26,6 +26,9 @@ struct WindowOptions {
   // When the window closes the engine is left with a microphone that has no devices.
   bool qtMicrophone = true;
   std::function<void(std::shared_ptr<platform::Microphone>)> useMicrophone;
+  // Runs once the window's services (sound, microphone) are the engine's and before the window
+  // shows anything, so a scene started here sees the window's microphone at its start-up.
+  std::function<void()> servicesReady;
 };
 
 // Run after every engine frame of a script, so the window follows what the script does.

@@ -47,4 +47,9 @@ std::optional<LanguageCode> LanguageCodeAt(int index) {
   return static_cast<LanguageCode>(index);
 }
 
+std::optional<LanguageCode> RecognitionLanguage(int number) {
+  if (number == kLanguageCodeCount + 1) return LanguageCode::cmn_Hant_TW;
+  return LanguageCodeAt(number - 1);
+}
+
 }  // namespace vn

@@ -62,5 +62,9 @@ std::string LanguageTag(LanguageCode code);
 std::optional<LanguageCode> ParseLanguageCode(std::string_view text);
 // Member `index` (0 to 41); nullopt outside.
 std::optional<LanguageCode> LanguageCodeAt(int index);
+// The recognition language of interface language `number` (1 to 43): member number - 1, and
+// for 43, "Chinese (T)", which has no member of its own, cmn_Hant_TW: Mandarin written in
+// traditional characters, the script of that language's interface texts. Nullopt outside 1..43.
+std::optional<LanguageCode> RecognitionLanguage(int number);
 
 }  // namespace vn

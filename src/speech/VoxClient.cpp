@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PendingWork.h"
 #include "speech/MediaManager.h"
 #include "speech/SecretMask.h"
 #include "speech/SpeechSettings.h"
@@ -67,6 +68,11 @@ void VoxClient::Awake() {
     if (r.done) LongRecognitionSuccessEvent.Raise(r, i);
   });
 
+  if (const auto work = engine().services().Get<platform::PendingWork>())
+    pendingProbe_ = work->Add([self = platform::Handle<VoxClient>(this)] {
+      return self ? self->PendingWork() : std::string();
+    });
+
   if (currentConfigIndex >= 0 && static_cast<size_t>(currentConfigIndex) < configs.size())
     requests->SetConfig(configs[static_cast<size_t>(currentConfigIndex)]);
   else
@@ -87,8 +93,25 @@ void VoxClient::Unsubscribe() {
   unsubscribe_.clear();
 }
 
+std::string VoxClient::PendingWork() const {
+  size_t requests = pendingFailures_.size();
+  size_t operations = 0;
+  if (_speechRecognitionManager) {
+    if (_speechRecognitionManager->_networking)
+      requests += _speechRecognitionManager->_networking->_networkRequests.size();
+    for (const auto& [name, status] : _speechRecognitionManager->OperationNames)
+      operations += status != NetworkRequestStatus::DONE;
+  }
+  if (requests == 0 && operations == 0) return {};
+  return "speech: " + std::to_string(requests) + " request(s), " + std::to_string(operations) +
+         " long-running recognition(s)";
+}
+
 void VoxClient::OnDestroy() {
   if (_Instance != this) return;
+  if (const auto work = engine().services().Get<platform::PendingWork>(); work && pendingProbe_)
+    work->Remove(pendingProbe_);
+  pendingProbe_ = 0;
   Unsubscribe();
   _serviceLocator->DisposeAll();
   _Instance = nullptr;

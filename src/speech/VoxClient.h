@@ -51,6 +51,9 @@ class VoxClient : public platform::Behaviour {
 
   void FinishedRecordEventHandler(const std::shared_ptr<platform::AudioClip>& clip);
   void StartedRecordEventHandler();
+  // What the client still waits for (requests without their reply, long-running recognitions
+  // not done), or the empty text.
+  std::string PendingWork() const;
 
   std::vector<Config> configs;
   int currentConfigIndex = 0;
@@ -80,6 +83,7 @@ class VoxClient : public platform::Behaviour {
   std::vector<std::function<void()>> unsubscribe_;
   // Failures found outside the per-frame step, raised at the start of the next one.
   std::vector<std::pair<std::string, long>> pendingFailures_;
+  int pendingProbe_ = 0;
 };
 
 }  // namespace vn

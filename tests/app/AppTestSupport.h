@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "notes/NotesTestSupport.h"
+#include "platform/audio/FileMicrophone.h"
 
 namespace vn::test {
 
@@ -13,6 +14,9 @@ struct AppRun {
   explicit AppRun(const std::filesystem::path& dataDir, std::vector<std::string> prefs = {},
                   const std::string& scene = "31-05-18")
       : app(AppOptions{dataDir, {}, std::move(prefs)}) {
+    // A device with a microphone, as most are; the no-microphone start is tested on its own.
+    app.UseMicrophone(
+        std::make_shared<platform::FileMicrophone>("quiet", std::vector<float>{}, 16000));
     app.Start(scene);
     runner = app.MakeRunner(out);
   }

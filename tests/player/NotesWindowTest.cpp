@@ -17,6 +17,7 @@
 #include "notes/NotesTestSupport.h"
 #include "notes/NotesXmlReader.h"
 #include "notes/NotesXmlWriter.h"
+#include "platform/audio/FileMicrophone.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/ScrollRect.h"
 #include "platform/engine/Text.h"
@@ -41,6 +42,9 @@ class NotesWindow {
   explicit NotesWindow(std::vector<std::string> prefs = {}, QSize size = {540, 960},
                        const std::optional<NotesData>& file = std::nullopt)
       : app_(Options(dir_, file, std::move(prefs))) {
+    // With no microphone the error window would cover the screen from the start.
+    app_.UseMicrophone(
+        std::make_shared<platform::FileMicrophone>("quiet", std::vector<float>{}, 16000));
     app_.Start("31-05-18");
     view = std::make_unique<player::SceneView>(app_.engine(), app_.options().assetsDir);
     view->resize(size);

@@ -36,7 +36,7 @@ TEST(FirstLaunch, CategoryListShowsTheTwoDefaultCategoriesWithTheirSwatches) {
   EXPECT_FALSE(bar["children"][1]["active"]);  // the sub button
   EXPECT_FALSE(s.At("Main/Canvas/NotesList")->activeSelf());
   EXPECT_FALSE(s.At("Main/Canvas/Note")->activeSelf());
-  EXPECT_FALSE(s.At("Main/Canvas/settings")->activeSelf());
+  EXPECT_FALSE(s.At("Main/Canvas/Msg/wndSettings")->activeSelf());
 }
 
 TEST(FirstLaunch, LabelsComeFromTheInterfaceLanguage) {

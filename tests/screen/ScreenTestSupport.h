@@ -13,6 +13,7 @@
 #include "notes/NotesTestSupport.h"
 #include "notes/NotesXmlReader.h"
 #include "notes/NotesXmlWriter.h"
+#include "platform/audio/FileMicrophone.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/SceneDump.h"
@@ -53,6 +54,8 @@ class ScreenRun {
   explicit ScreenRun(const std::optional<NotesData>& file = std::nullopt,
                      std::vector<std::string> prefs = {})
       : seeded_(Seed(dir_, file, prefs)), app_(AppOptions{dir_.path(), {}, std::move(prefs)}) {
+    app_.UseMicrophone(
+        std::make_shared<platform::FileMicrophone>("quiet", std::vector<float>{}, 16000));
     app_.Start("31-05-18");
     runner_ = app_.MakeRunner(out_);
     app_.engine().log().TakeNew();

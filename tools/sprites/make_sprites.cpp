@@ -1,5 +1,6 @@
 // Draws the icons as white shapes on transparent 128x128 images: the scene tints them by an
-// image's colour, so one file serves every colour.
+// image's colour, so one file serves every colour. The record-state strips carry their own
+// colour and the shape of a long thin bar; the busy indicator is a spinner in 30 steps.
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -215,6 +216,42 @@ void Circle(QPainter& p) {
   p.drawEllipse(QPointF(64, 64), 60, 60);
 }
 
+// A bar with round ends across the whole image.
+void Strip(QPainter& p, const QSize& size, const QColor& colour) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  const qreal h = size.height();
+  p.drawRoundedRect(QRectF(0, 0, size.width(), h), h / 2, h / 2);
+}
+
+// An open ring with a fading tail, turned by `step` of `steps` of a full turn.
+void Spinner(QPainter& p, int step, int steps) {
+  p.translate(64, 64);
+  p.rotate(360.0 * step / steps);
+  const int dashes = 12;
+  for (int i = 0; i < dashes; ++i) {
+    QColor c = Qt::white;
+    c.setAlphaF(0.15 + 0.85 * i / (dashes - 1));
+    p.setPen(QPen(c, 12, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(0, -50), QPointF(0, -30));
+    p.rotate(360.0 / dashes);
+  }
+}
+
+bool Save(const std::string& dir, const std::string& name, QSize size,
+          const std::function<void(QPainter&)>& draw) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  draw(p);
+  p.end();
+  const std::string path = dir + "/" + name + ".png";
+  if (image.save(QString::fromStdString(path), "PNG")) return true;
+  std::fprintf(stderr, "make_sprites: cannot write %s\n", path.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,18 +282,23 @@ int main(int argc, char** argv) {
       {"swatch", Swatch},
       {"circle", Circle},
   };
-  for (const auto& [name, draw] : icons) {
-    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    const std::string path = dir + "/" + name + ".png";
-    if (!image.save(QString::fromStdString(path), "PNG")) {
-      std::fprintf(stderr, "make_sprites: cannot write %s\n", path.c_str());
-      return 1;
-    }
+  for (const auto& [name, draw] : icons)
+    if (!Save(dir, name, QSize(kSize, kSize), draw)) return 1;
+
+  const QSize strip(600, 16);
+  const std::pair<const char*, QColor> strips[] = {
+      {"green_line", QColor(52, 168, 83)},
+      {"red_line", QColor(217, 48, 37)},
+      {"yellow_line", QColor(242, 180, 0)},
+  };
+  for (const auto& [name, colour] : strips)
+    if (!Save(dir, name, strip, [&, c = colour](QPainter& p) { Strip(p, strip, c); })) return 1;
+
+  const int steps = 30;
+  for (int i = 0; i < steps; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "loading_%02d", i);
+    if (!Save(dir, name, QSize(kSize, kSize), [i](QPainter& p) { Spinner(p, i, steps); })) return 1;
   }
   return 0;
 }

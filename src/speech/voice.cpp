@@ -1,0 +1,402 @@
+#include "speech/voice.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "core/Global.h"
+#include "core/lng.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/Microphone.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Dropdown.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/Text.h"
+#include "screen/UI.h"
+#include "speech/LanguageCode.h"
+#include "speech/SecretMask.h"
+#include "speech/SendAgainLabel.h"
+#include "speech/VoxClient.h"
+
+namespace vn {
+
+namespace {
+
+using platform::GameObject;
+
+constexpr const char* kFieldPath = "Scroll View/Viewport/Content/TMPInputFieldTxt";
+constexpr const char* kDropdownPath = "Canvas/Msg/wndSettings/Loading/Dropdown_Language";
+constexpr const char* kDropdownAction = "LanguageDropdownOnValueChanged";
+
+void Show(GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+bool Shown(const GameObject* object) {
+  return object && object->activeInHierarchy();
+}
+
+platform::Text* TextOf(GameObject* object) {
+  return object ? object->GetComponent<platform::Text>() : nullptr;
+}
+
+platform::InputField* FieldOf(GameObject* object) {
+  return object ? object->GetComponent<platform::InputField>() : nullptr;
+}
+
+void SetInteractable(platform::Button* button, bool interactable) {
+  if (button) button->interactable = interactable;
+}
+
+}  // namespace
+
+// ---- start-up, frame and teardown ----
+
+void voice::Start() {
+  ui = engine().FindObjectOfType<UI>();
+  L = engine().FindObjectOfType<lng>();
+
+  Show(wndLoading, false);
+  Show(wndSucc, false);
+  Show(wndError, false);
+
+  MicrophoneDetect();
+
+  _speechRecognition = VoxClient::_Instance;
+  Subscribe();
+
+  SetState("green_line");
+  Show(loading, false);
+  SetInteractable(_startRecordButton, true);
+  SetInteractable(_stopRecordButton, false);
+
+  if (const int chosen = Global::LANGUAGE_TRUE(); chosen != 0 && _speechRecognition)
+    if (auto code = RecognitionLanguage(chosen)) _speechRecognition->SetLanguage(*code);
+}
+
+void voice::Update() {
+  if (!Shown(wndSucc) && Shown(loading)) Show(loading, false);
+}
+
+void voice::OnDestroy() {
+  Unsubscribe();
+}
+
+void voice::Subscribe() {
+  Unsubscribe();
+  if (!_speechRecognition) {
+    engine().log().Write("voice: no speech client in the scene");
+    return;
+  }
+  auto subscribe = [this](auto& event, auto handler) {
+    const int id = event.Subscribe(*this, std::move(handler));
+    unsubscribe_.push_back([&event, id] { event.Unsubscribe(id); });
+  };
+  VoxClient& client = *_speechRecognition;
+  subscribe(client.RecognitionSuccessEvent, [this](const RecognitionResponse& r, long i) {
+    RecognitionSuccessEventHandler(&r, i);
+  });
+  subscribe(client.NetworkRequestFailedEvent,
+            [this](const std::string& m, long i) { SpeechRecognizedFailedEventHandler(m, i); });
+  subscribe(client.LongRecognitionSuccessEvent, [this](const OperationResponse& o, long i) {
+    LongRecognitionSuccessEventHandler(&o, i);
+  });
+  subscribe(client.FinishedRecordEvent,
+            [this](const std::shared_ptr<platform::AudioClip>& clip) { KeepTake(clip); });
+}
+
+void voice::Unsubscribe() {
+  // The client may already be gone when the scene is torn down.
+  if (_speechRecognition)
+    for (const auto& undo : unsubscribe_) undo();
+  unsubscribe_.clear();
+}
+
+// ---- windows ----
+
+void voice::MicrophoneDetect() {
+  const auto microphone = engine().services().Get<platform::Microphone>();
+  if (microphone && !microphone->devices().empty()) return;
+  Show(wndError, true);
+  ShowSendAgain(false);
+  if (Global::LANGUAGE() == 1)
+    SetErrorTexts("Не удалось определить микрофон. Пожалуйста, перезапустите приложение.",
+                  "Микрофон не определен.");
+  else
+    SetErrorTexts("Could not detect microphone. Please restart the application.",
+                  "The microphone is not defined.");
+}
+
+void voice::ShowRecordWnd() {
+  if (Shown(wndError)) Show(wndError, false);
+  Show(wndSucc, true);
+  SetInteractable(_stopRecordButton, true);
+
+  if (wndSucc) {
+    const float size = static_cast<float>(engine().screen().width) / 15.0f;
+    const std::string field = kFieldPath;
+    for (const char* part : {"/Text Area/Placeholder", "/Text Area/Text"})
+      if (auto* text = TextOf(wndSucc->Find(field + part))) text->fontSize = size;
+    if (auto* placeholder = TextOf(wndSucc->Find(field + "/Text Area/Placeholder")))
+      placeholder->text = Str(1, 5);
+  }
+  auto label = [this](const char* name, const std::string& text) {
+    if (auto* t = TextOf(engine().Find(name))) t->text = text;
+  };
+  label("ttl_wnd_create_note", Str(2, 2));
+  label("btn_again_txt2", Str(2, 8));
+  label("btn_again_txt1", Str(2, 8));
+  label("btn_send_txt2", Str(2, 3));
+  label("btn_send_txt1", Str(2, 3));
+  label("btn_create_txt2", Str(2, 15));
+  label("btn_create_txt1", Str(2, 15));
+  label("Placeholder_ttl", Str(2, 13));
+  Play("click");
+}
+
+void voice::CloseWnd() {
+  if (Shown(wndSucc)) {
+    if (auto* field = FieldOf(note_text)) field->SetText("");
+    if (auto* field = FieldOf(note_ttl)) field->SetText("");
+    if (_speechRecognitionResult) _speechRecognitionResult->SetText("");
+    Show(wndSucc, false);
+  }
+  if (Shown(wndError))
+    Show(wndError, false);
+  else if (Shown(wndLoading))
+    Show(wndLoading, false);
+  Play("click");
+}
+
+void voice::CloseErrorWnd() {
+  Show(wndError, false);
+  Play("click");
+}
+
+// ---- recording ----
+
+void voice::StartRecordButtonOnClickHandler() {
+  SetInteractable(_startRecordButton, false);
+  SetInteractable(_stopRecordButton, true);
+  SetInteractable(_saveNote, false);
+  SetState("red_line");
+  Show(loading, false);
+  if (_speechRecognition) _speechRecognition->StartRecord(false);
+  if (auto* field = FieldOf(note_text); field && !field->text().empty())
+    field->SetText(field->text() + " ");
+  if (Shown(wndError)) Show(wndError, false);
+  Play("save2");
+}
+
+void voice::StopRecordButtonOnClickHandler() {
+  Global::total_request(Global::total_request() + 1);
+  SetInteractable(_stopRecordButton, false);
+  SetState("yellow_line");
+  if (Shown(wndSucc)) Show(loading, true);
+  if (_speechRecognition) _speechRecognition->StopRecord();
+  Play("click");
+}
+
+void voice::KeepTake(const std::shared_ptr<platform::AudioClip>& clip) {
+  if (!clip) return;
+  // The request may amplify the clip in place; the copy keeps what the microphone heard.
+  keptTake_ = platform::AudioClip::Create(clip->name(), clip->samples(), clip->channels(),
+                                          clip->frequency());
+  keptTake_->SetData(clip->data(), 0);
+}
+
+void voice::SendAgainButtonOnClickHandler() {
+  if (!keptTake_ || !_speechRecognition) return;
+  Global::total_request(Global::total_request() + 1);
+  Show(wndError, false);
+  Show(wndSucc, true);
+  SetInteractable(_startRecordButton, false);
+  SetInteractable(_stopRecordButton, false);
+  SetState("yellow_line");
+  Show(loading, true);
+  auto take = platform::AudioClip::Create(keptTake_->name(), keptTake_->samples(),
+                                          keptTake_->channels(), keptTake_->frequency());
+  take->SetData(keptTake_->data(), 0);
+  VoxClient& client = *_speechRecognition;
+  const Config* config = client._speechRecognitionManager
+                             ? client._speechRecognitionManager->CurrentConfig()
+                             : nullptr;
+  try {
+    client.Recognize(take.get(),
+                     client._currentSpeechContexts ? &*client._currentSpeechContexts : nullptr,
+                     config ? config->defaultLanguage : LanguageCode::en_GB);
+  } catch (const std::exception& e) {
+    SpeechRecognizedFailedEventHandler(MaskSecret(e.what(), client.apiKey), -1);
+  }
+  Play("click");
+}
+
+// ---- replies ----
+
+void voice::RecognitionSuccessEventHandler(const RecognitionResponse* response, long) {
+  SetInteractable(_startRecordButton, true);
+  Show(loading, false);
+  SetInteractable(_saveNote, true);
+  SetState("green_line");
+  keptTake_.reset();
+
+  // The first alternative found is the transcript; every other one follows the label. A first
+  // result without alternatives does not hide the words of the later ones.
+  const SpeechRecognitionAlternative* first = nullptr;
+  std::string extra = "\nDetected alternative: ";
+  if (response)
+    for (const auto& result : response->results)
+      for (const auto& alternative : result.alternatives) {
+        if (!first)
+          first = &alternative;
+        else
+          extra += alternative.transcript + ", ";
+      }
+  if (!first) {
+    NoWords();
+    return;
+  }
+  if (_speechRecognitionResult)
+    _speechRecognitionResult->SetText(_speechRecognitionResult->text() + first->transcript + extra);
+}
+
+void voice::LongRecognitionSuccessEventHandler(const OperationResponse* operation, long) {
+  SetInteractable(_startRecordButton, true);
+  Show(loading, false);
+  SetInteractable(_saveNote, true);
+  SetState("green_line");
+  keptTake_.reset();
+  try {
+    if (!operation || operation->response.results.empty()) {
+      NoWords();
+      return;
+    }
+    const auto& results = operation->response.results;
+    std::string text = results.at(0).alternatives.at(0).transcript;
+    std::string extra;
+    for (size_t r = 0; r < results.size(); ++r)
+      for (size_t a = 0; a < results[r].alternatives.size(); ++a)
+        if (r != 0 || a != 0) extra += results[r].alternatives[a].transcript + ", ";
+    if (_speechRecognitionResult)
+      _speechRecognitionResult->SetText(_speechRecognitionResult->text() + text + extra);
+  } catch (const std::exception& e) {
+    NoWords();
+    engine().log().Write(std::string("record exception!!! ") + e.what());
+  }
+}
+
+void voice::SpeechRecognizedFailedEventHandler(const std::string& obj, long) {
+  SetState("green_line");
+  SetInteractable(_startRecordButton, true);
+  SetInteractable(_stopRecordButton, false);
+  Show(loading, false);
+  Show(wndLoading, false);
+  Show(wndError, true);
+  AppendError("\n" + Str(1, 3) + obj + "\n");
+  auto label = [this](const char* name, const std::string& text) {
+    if (auto* t = TextOf(engine().Find(name))) t->text = text;
+  };
+  label("ttl_wnd_error", Str(2, 4));
+  label("btn_repeat_txt", Str(2, 8));
+  label("btn_close_txt", Str(2, 11));
+  ShowSendAgain(keptTake_ != nullptr);
+}
+
+void voice::NoWords() {
+  Show(wndError, true);
+  ShowSendAgain(false);
+  AppendError("\n" + Str(1, 4) + "\n");
+}
+
+// ---- saving ----
+
+void voice::CreateNote() {
+  auto* text = FieldOf(note_text);
+  auto* title = FieldOf(note_ttl);
+  if (text && !text->text().empty()) {
+    Play("save2");
+    if (ui) ui->CreateNote(text->text(), title ? title->text() : std::string());
+    if (_speechRecognitionResult) _speechRecognitionResult->SetText("");
+    CloseWnd();
+  } else {
+    Play("wrong");
+  }
+}
+
+// ---- language ----
+
+void voice::LoadDropDown() {
+  GameObject* object = gameObject()->Find(kDropdownPath);
+  _languageDropdown = object ? object->GetComponent<platform::Dropdown>() : nullptr;
+  if (!_languageDropdown) {
+    engine().log().Write(std::string("voice: no language dropdown at ") + kDropdownPath);
+    return;
+  }
+  platform::Dropdown& dropdown = *_languageDropdown;
+  dropdown.ClearOptions();
+  if (L) dropdown.AddOptions(L->LanguageTR);
+  // Registered once, however often the settings window opens.
+  std::erase_if(dropdown.onValueChanged, [this](const platform::TapAction& a) {
+    return a.target == this && a.action == kDropdownAction;
+  });
+  dropdown.onValueChanged.push_back(
+      {"voice", kDropdownAction, this, [dropdown = _languageDropdown](platform::Behaviour& self) {
+         if (dropdown) static_cast<voice&>(self).LanguageDropdownOnValueChanged(dropdown->value());
+       }});
+  if (Global::LANGUAGE_TRUE() == 0) Global::LANGUAGE_TRUE(Global::LANGUAGE());
+  dropdown.SetValue(Global::LANGUAGE_TRUE() - 1);
+  const auto& options = dropdown.options();
+  if (auto* label = TextOf(object->Find("Label")); label && !options.empty())
+    label->text = options[static_cast<size_t>(dropdown.value())];
+}
+
+void voice::LanguageDropdownOnValueChanged(int value) {
+  const int number = value + 1;
+  if (auto code = RecognitionLanguage(number); code && _speechRecognition)
+    _speechRecognition->SetLanguage(*code);
+  Global::LANGUAGE(number);
+  Global::LANGUAGE_TRUE(number);
+  if (!L || L->L.w(number, 1, 0).empty()) Global::LANGUAGE(2);
+  Play("click");
+}
+
+// ---- shared steps ----
+
+std::string voice::Str(int group, int item) const {
+  return L ? L->L.w(Global::LANGUAGE(), group, item) : std::string();
+}
+
+void voice::Play(const char* name) const {
+  if (Global::snd() != 0) return;
+  if (GameObject* object = engine().Find(name))
+    if (auto* sound = object->GetComponent<platform::AudioSource>()) sound->Play();
+}
+
+void voice::SetState(const char* sprite) {
+  if (_speechRecognitionState) _speechRecognitionState->sprite = sprite;
+}
+
+void voice::ShowSendAgain(bool shown) {
+  if (!wndError) return;
+  GameObject* button = wndError->Find("Loading/btn_send_again");
+  Show(button, shown);
+  if (shown)
+    if (auto* text = TextOf(wndError->Find("Loading/btn_send_again/btn_send_again_txt")))
+      text->text = SendAgainLabel(Global::LANGUAGE());
+}
+
+void voice::AppendError(const std::string& text) {
+  if (auto* message = wndError ? TextOf(wndError->Find("Loading/wndText")) : nullptr)
+    message->text += text;
+}
+
+void voice::SetErrorTexts(const std::string& message, const std::string& title) {
+  if (!wndError) return;
+  if (auto* t = TextOf(wndError->Find("Loading/wndText"))) t->text = message;
+  if (auto* t = TextOf(wndError->Find("Loading/ttl_wnd_error"))) t->text = title;
+}
+
+}  // namespace vn

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Handle.h"
+#include "speech/RecognitionResponse.h"
+
+namespace vn::platform {
+class AudioClip;
+class Button;
+class Dropdown;
+class GameObject;
+class Image;
+class InputField;
+}  // namespace vn::platform
+
+namespace vn {
+
+class UI;
+class lng;
+class VoxClient;
+
+// The recording window of the notes screen: start, speak, stop, and the transcript the speech
+// client brings back is appended to the note-text field; save hands the text to `UI`. It also
+// owns the error window and the settings window's language dropdown.
+//
+// A take whose request failed is kept: the error window then offers "Send again", which sends
+// the same recording once more instead of asking the user to say it all again.
+class voice : public platform::Behaviour {
+ public:
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void MicrophoneDetect();
+  void ShowRecordWnd();
+  void StartRecordButtonOnClickHandler();
+  void StopRecordButtonOnClickHandler();
+  void CreateNote();
+  void CloseWnd();
+  void LoadDropDown();
+  void LanguageDropdownOnValueChanged(int value);
+  // Closes only the error window, so the dictated text stays for another take.
+  void CloseErrorWnd();
+  // Sends the kept recording of the last failed request again.
+  void SendAgainButtonOnClickHandler();
+
+  void RecognitionSuccessEventHandler(const RecognitionResponse* response, long requestIndex);
+  void LongRecognitionSuccessEventHandler(const OperationResponse* operation, long index);
+  void SpeechRecognizedFailedEventHandler(const std::string& obj, long requestIndex);
+
+  // True while a failed take is kept for "Send again".
+  bool HasKeptTake() const { return keptTake_ != nullptr; }
+
+  platform::Handle<UI> ui;
+  platform::Handle<lng> L;
+  platform::Handle<platform::GameObject> wndLoading;
+  platform::Handle<platform::GameObject> wndSucc;
+  platform::Handle<platform::GameObject> wndError;
+  platform::Handle<platform::GameObject> note_text;
+  platform::Handle<platform::GameObject> note_ttl;
+  platform::Handle<platform::GameObject> loading;
+  platform::Handle<VoxClient> _speechRecognition;
+  platform::Handle<platform::Button> _startRecordButton;
+  platform::Handle<platform::Button> _stopRecordButton;
+  platform::Handle<platform::Button> _saveNote;
+  platform::Handle<platform::Image> _speechRecognitionState;
+  platform::Handle<platform::InputField> _speechRecognitionResult;
+  platform::Handle<platform::Dropdown> _languageDropdown;
+
+ private:
+  // The string (group, item) in the current interface language.
+  std::string Str(int group, int item) const;
+  void Play(const char* name) const;
+  void SetState(const char* sprite);
+  void ShowSendAgain(bool shown);
+  // Appends to the error window's message.
+  void AppendError(const std::string& text);
+  void SetErrorTexts(const std::string& message, const std::string& title);
+  void NoWords();
+  void Subscribe();
+  void Unsubscribe();
+  void KeepTake(const std::shared_ptr<platform::AudioClip>& clip);
+
+  std::vector<std::function<void()>> unsubscribe_;
+  // A copy of the last recording sent, made before the request could change its samples;
+  // dropped once the service has answered.
+  std::shared_ptr<platform::AudioClip> keptTake_;
+};
+
+}  // namespace vn

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "DictationSupport.h"
+#include "audio/WavFixture.h"
+#include "notes/NotesXmlReader.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Image.h"
+
+namespace vn::test {
+namespace {
+
+using testing_support::ScriptedReply;
+
+TEST(Dictation, RepliesAreAppendedToTheNoteText) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> replies;  // one per take, in order
+    std::string field;
+  } cases[] = {
+      {"one result, one alternative", {Reply({{"buy milk"}})}, "buy milk\nDetected alternative: "},
+      {"two results",
+       {Reply({{"buy milk"}, {"and bread"}})},
+       "buy milk\nDetected alternative: and bread, "},
+      {"alternatives of every result after the label",
+       {Reply({{"buy milk", "by milk"}, {"and bread", "in bread"}})},
+       "buy milk\nDetected alternative: by milk, and bread, in bread, "},
+      {"two takes: one space between, none before the first",
+       {Reply({{"buy milk"}}), Reply({{"call mum"}})},
+       "buy milk\nDetected alternative:  call mum\nDetected alternative: "},
+      {"a first result without alternatives keeps the later words",
+       {R"({"results":[{},{"alternatives":[{"transcript":"call mum"}]}]})"},
+       "call mum\nDetected alternative: "},
+  };
+  for (const auto& c : cases) {
+    Dictation d;
+    for (const auto& reply : c.replies) d.peer.Script(kRecognize, {200, reply});
+    std::string script = kOpenWindow;
+    for (size_t i = 0; i < c.replies.size(); ++i) script += kTake;
+    d.Run(script);
+    EXPECT_EQ(d.FieldText(), c.field) << c.what;
+    EXPECT_EQ(d.peer.requests().size(), c.replies.size()) << c.what;
+    EXPECT_FALSE(d.Shown(kError)) << c.what;
+    EXPECT_FALSE(d.Shown(std::string(kWnd) + "/loading")) << c.what;
+    EXPECT_EQ(d.At(kStrip)->GetComponent<platform::Image>()->sprite, "green_line") << c.what;
+  }
+}
+
+TEST(Dictation, ControlsFollowTheTake) {
+  Dictation d;
+  d.peer.Script(kRecognize, {200, Reply({{"buy milk"}}), std::chrono::milliseconds(300)});
+  auto strip = [&] { return d.At(kStrip)->GetComponent<platform::Image>()->sprite; };
+  auto enabled = [&](const char* button) {
+    return d.At(std::string(kWnd) + "/" + button)->GetComponent<platform::Button>()->interactable;
+  };
+  d.Run(kOpenWindow);
+  EXPECT_EQ(strip(), "green_line");
+  EXPECT_TRUE(enabled("btn_again"));
+  EXPECT_TRUE(enabled("btn_send"));
+  d.Run("tap btn_again\nframes 5\n");
+  EXPECT_EQ(strip(), "red_line");
+  EXPECT_FALSE(enabled("btn_again"));
+  EXPECT_TRUE(enabled("btn_send"));
+  EXPECT_FALSE(enabled("btn_create"));
+  d.Run("tap btn_send\n");
+  EXPECT_EQ(strip(), "yellow_line");
+  EXPECT_FALSE(enabled("btn_send"));
+  EXPECT_TRUE(d.Shown(std::string(kWnd) + "/loading"));
+  d.Run("settle 10\n");
+  EXPECT_EQ(strip(), "green_line");
+  EXPECT_TRUE(enabled("btn_again"));
+  EXPECT_TRUE(enabled("btn_create"));
+  EXPECT_FALSE(enabled("btn_send"));
+  EXPECT_FALSE(d.Shown(std::string(kWnd) + "/loading"));
+}
+
+TEST(Dictation, FailuresAndEmptyRepliesOpenTheErrorWindowOneBelowTheOther) {
+  Dictation d;
+  const std::string denied = R"({"error":{"code":403,"status":"PERMISSION_DENIED"}})";
+  d.peer.Script(kRecognize, {403, denied});
+  d.peer.Script(kRecognize, {200, "{}"});
+  d.peer.Script(kRecognize, {200, R"({"results":[]})"});
+  d.Run(std::string(kOpenWindow) + kTake);
+  EXPECT_TRUE(d.Shown(kError));
+  EXPECT_EQ(d.Text(kErrorTitle), "Recognition error");
+  d.Run(std::string("tap btn_close\n") + kTake + kTake);
+  EXPECT_TRUE(d.Shown(kError));
+  EXPECT_EQ(d.Text(kErrorText), "\nSpeech Recognition failed with error: " + denied +
+                                    "\n\nSpeech Recognition failed with error: {}\n"
+                                    "\nSpeech Recognition succeeded! Words are no detected.\n");
+  EXPECT_EQ(d.FieldText(), "");
+}
+
+TEST(Dictation, SavingHandsTheTextToTheOpenCategory) {
+  Dictation d;
+  d.peer.Script(kRecognize, {200, Reply({{"please call the dentist tomorrow"}})});
+  d.Run(std::string(kOpenWindow) + "tap btn_create\n");
+  EXPECT_EQ(d.Played("wrong"), 1);
+  EXPECT_TRUE(d.Shown(kWnd));
+  EXPECT_FALSE(std::filesystem::exists(d.dataDir() / "SaveData.xml") &&
+               Bytes(d.dataDir() / "SaveData.xml").find("dentist") != std::string::npos);
+
+  d.Run(std::string(kTake) + "tap btn_create\n");
+  EXPECT_FALSE(d.Shown(kWnd));
+  EXPECT_EQ(d.FieldText(), "");
+  const NotesData saved = ReadNotesXml(Bytes(d.dataDir() / "SaveData.xml"));
+  const auto& notes = *(*saved._Cat)[0]._Note;
+  EXPECT_EQ(notes.back().fulltext, "please call the dentist tomorrow\nDetected alternative: ");
+  EXPECT_EQ(notes.back().shorttext, "please call the dent");
+  EXPECT_TRUE(d.Shown("Main/Canvas/NotesList"));
+}
+
+TEST(Dictation, AStopWithNothingRecordedStillCountsARequest) {
+  Dictation d({.prefs = {"total_request=4"}});
+  d.Run(std::string(kOpenWindow) + "tap btn_send\nframes 5\n");
+  EXPECT_EQ(d.Prefs()["total_request"], 5);
+  EXPECT_EQ(d.At(kStrip)->GetComponent<platform::Image>()->sprite, "yellow_line");
+  EXPECT_TRUE(d.peer.requests().empty());
+}
+
+TEST(Dictation, TheTextFieldScalesWithTheScreenAndIsLabelledInTheInterfaceLanguage) {
+  struct Case {
+    int width;
+    int language;
+    float fontSize;
+    std::string placeholder, save;
+  } cases[] = {
+      {1080, 2, 72, "Press the 'Start recording ' button and start talking.", "Save note"},
+      {720, 2, 48, "Press the 'Start recording ' button and start talking.", "Save note"},
+      {720, 1, 48, "Нажмите на кнопку\n 'Начать запись'\n и начните говорить.",
+       "Сохранить заметку"},
+  };
+  for (const auto& c : cases) {
+    Dictation d({.prefs = {"LANGUAGE=" + std::to_string(c.language)}});
+    d.engine().screen().width = c.width;
+    d.Run(kOpenWindow);
+    const std::string area = std::string(kField) + "/Text Area/";
+    for (const char* part : {"Placeholder", "Text"})
+      EXPECT_EQ(d.At(area + part)->GetComponent<platform::Text>()->fontSize, c.fontSize)
+          << c.width << " " << part;
+    EXPECT_EQ(d.Text(area + "Placeholder"), c.placeholder);
+    EXPECT_EQ(d.Text(std::string(kWnd) + "/btn_create/btn_create_txt1"), c.save);
+  }
+}
+
+TEST(Dictation, WithoutAMicrophoneTheErrorWindowOpensAtStartUp) {
+  struct Case {
+    int language;
+    std::string message, title;
+  } cases[] = {
+      {2, "Could not detect microphone. Please restart the application.",
+       "The microphone is not defined."},
+      {1, "Не удалось определить микрофон. Пожалуйста, перезапустите приложение.",
+       "Микрофон не определен."},
+  };
+  for (const auto& c : cases) {
+    Dictation d({.prefs = {"LANGUAGE=" + std::to_string(c.language)}, .microphone = false});
+    EXPECT_TRUE(d.Shown(kError));
+    EXPECT_EQ(d.Text(kErrorText), c.message);
+    EXPECT_EQ(d.Text(kErrorTitle), c.title);
+    EXPECT_FALSE(d.Shown(kSendAgain));
+    // Recording does nothing, and no reply will enable start again.
+    d.Run(std::string(kOpenWindow) + "tap btn_again\nframes 5\ntap btn_send\nframes 5\n");
+    EXPECT_TRUE(d.peer.requests().empty());
+    EXPECT_FALSE(
+        d.At(std::string(kWnd) + "/btn_again")->GetComponent<platform::Button>()->interactable);
+  }
+}
+
+TEST(Dictation, AMicrophoneGivenToTheScriptServesTheNextTake) {
+  TempDir wavs;
+  std::vector<std::int16_t> pcm;
+  for (float v : Speech()) pcm.push_back(static_cast<std::int16_t>(v * 32767));
+  testing_support::WriteFile(wavs / "speech.wav", testing_support::MakeWav(pcm, 1, 16000));
+  Dictation d({.microphone = false});
+  d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
+  d.Run("mic " + (wavs / "speech.wav").string() + "\n" + kOpenWindow + kTake);
+  EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative: ");
+}
+
+}  // namespace
+}  // namespace vn::test
