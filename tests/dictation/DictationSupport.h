@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -62,6 +63,7 @@ struct DictationOptions {
   bool microphone = true;
   GoogleNetworkType recognitionType = GoogleNetworkType::SPEECH_RECOGNIZE;
   std::string baseUrl = {};  // default: the loopback peer
+  std::function<void(Config&)> config = {};
 };
 
 // The notes screen of the real app on a scratch data folder, talking to a loopback peer of the
@@ -73,6 +75,7 @@ class Dictation {
     auto settings =
         testing_support::TestSettings(options.baseUrl.empty() ? peer.base() : options.baseUrl);
     settings.configs[0].recognitionType = options.recognitionType;
+    if (options.config) options.config(settings.configs[0]);
     app_.engine().services().Set(std::make_shared<SpeechSettings>(settings));
     if (options.microphone)
       app_.UseMicrophone(std::make_shared<platform::FileMicrophone>("voice", Speech(), 16000));
@@ -128,9 +131,12 @@ class Dictation {
   std::unique_ptr<ScriptRunner> runner_;
 };
 
-// The audio content of a recorded recognition request.
+// The audio content and the language of a recorded recognition request.
 inline std::string AudioOf(const testing_support::RecordedRequest& request) {
   return nlohmann::json::parse(request.body)["audio"]["content"].get<std::string>();
+}
+inline std::string LanguageOf(const testing_support::RecordedRequest& request) {
+  return nlohmann::json::parse(request.body)["config"]["languageCode"].get<std::string>();
 }
 
 }  // namespace vn::test
