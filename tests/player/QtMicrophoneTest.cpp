@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "SoundServer.h"
 #include "player/QtMicrophone.h"
 
 namespace vn::test {
@@ -20,60 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRate = 16000;
-
-// A private sound server whose one real microphone is a FIFO: what is written into the FIFO is
-// what the microphone hears. It has to run before Qt first looks for sound devices, so it starts
-// with the test program when a microphone test is to run, and only if the server is installed.
-class SoundServer : public ::testing::Environment {
- public:
-  static SoundServer* instance;
-
-  void SetUp() override {
-    instance = this;
-    if (!Wanted() || QStandardPaths::findExecutable("pulseaudio").isEmpty()) return;
-    char pattern[] = "/tmp/vn_pulse_XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    dir_ = pattern;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    fifo_ = dir_ / "mic.fifo";
-    const int code = QProcess::execute(
-        "pulseaudio",
-        {"-D", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix",
-         "--load=module-null-sink",
-         QString::fromStdString("--load=module-pipe-source source_name=testmic file=" +
-                                fifo_.string() + " format=s16le rate=16000 channels=1")});
-    running_ = code == 0 && fs::exists(fifo_);
-  }
-
-  void TearDown() override {
-    if (!dir_.empty()) {
-      if (running_) QProcess::execute("pulseaudio", {"--kill"});
-      // The server may still be removing its own files.
-      std::error_code ec;
-      for (int i = 0; i < 10 && (fs::remove_all(dir_, ec), ec); ++i) QThread::msleep(50);
-    }
-  }
-
-  bool running() const { return running_; }
-  const fs::path& fifo() const { return fifo_; }
-
- private:
-  static bool Wanted() {
-    auto* unit = ::testing::UnitTest::GetInstance();
-    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
-      const auto* suite = unit->GetTestSuite(i);
-      if (std::string(suite->name()) == "QtMicrophone" && suite->should_run()) return true;
-    }
-    return false;
-  }
-
-  fs::path dir_, fifo_;
-  bool running_ = false;
-};
-
-SoundServer* SoundServer::instance = nullptr;
+// Started with the test program when a test that needs it is to run (see SoundServer).
 const auto* const kServer = ::testing::AddGlobalTestEnvironment(new SoundServer);
+
+constexpr int kRate = 16000;
 
 // A rising and falling ramp that no two nearby samples share, as 16-bit samples.
 std::vector<qint16> Ramp(int count) {
@@ -81,33 +32,6 @@ std::vector<qint16> Ramp(int count) {
   for (int i = 0; i < count; ++i)
     samples[static_cast<size_t>(i)] = static_cast<qint16>((i % 2000 - 1000) * 20);
   return samples;
-}
-
-bool Feed(const fs::path& fifo, const std::vector<qint16>& samples) {
-  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-  if (fd < 0) return false;
-  const char* data = reinterpret_cast<const char*>(samples.data());
-  size_t left = samples.size() * sizeof(qint16);
-  QElapsedTimer clock;
-  clock.start();
-  while (left > 0 && clock.elapsed() < 5000) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n > 0) {
-      data += n;
-      left -= static_cast<size_t>(n);
-    } else {
-      QThread::msleep(5);
-    }
-  }
-  ::close(fd);
-  return left == 0;
-}
-
-std::string FifoDevice(const player::QtMicrophone& mic) {
-  for (const auto& name : mic.devices())
-    if (name.find("FIFO") != std::string::npos || name.find("fifo") != std::string::npos)
-      return name;
-  return {};
 }
 
 class QtMicrophone : public ::testing::Test {
