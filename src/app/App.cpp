@@ -2,23 +2,31 @@
 
 #include <unistd.h>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "app/ServiceSettings.h"
 #include "app/SpeechSettings.h"
 #include "core/Global.h"
 #include "core/Register.h"
 #include "notes/Register.h"
+#include "platform/ads/AdNetwork.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/android/DesktopActivity.h"
 #include "platform/audio/FileMicrophone.h"
 #include "platform/audio/Microphone.h"
 #include "platform/audio/NoMicrophone.h"
 #include "platform/engine/PendingWork.h"
+#include "platform/engine/WallClock.h"
 #include "platform/files/DataFolder.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/SqlitePreferenceStore.h"
 #include "screen/Register.h"
+#include "services/Register.h"
 #include "speech/Register.h"
 
 namespace vn {
@@ -28,6 +36,7 @@ void RegisterAllBehaviours(platform::BehaviourRegistry& registry) {
   RegisterNotesBehaviours(registry);
   RegisterScreenBehaviours(registry);
   RegisterSpeechBehaviours(registry);
+  RegisterServiceBehaviours(registry);
 }
 
 namespace {
@@ -129,10 +138,31 @@ App::App(const AppOptions& options) : options_(options) {
     UseMicrophone(std::make_shared<platform::NoMicrophone>());
   else
     UseMicrophone(platform::MakeFileMicrophone(options_.microphone));
+  InstallAdsAndAnalytics(*folder);
+}
+
+void App::InstallAdsAndAnalytics(const platform::DataFolder& folder) {
+  auto& engine = *engine_;
+  engine.services().Set<platform::WallClock>(std::make_shared<platform::SystemWallClock>());
+  platform::InstallDesktopActivity(engine);
+
+  const ServiceSettings settings =
+      LoadServiceSettings(options_.assetsDir / "config" / "voicenotes.toml", UserSettingsFile());
+  engine.services().Set(std::make_shared<platform::AdsSettings>(settings.ads));
+  engine.services().Set<platform::AdNetwork>(std::make_shared<platform::NoAdNetwork>());
+
+  platform::JsonLinesOptions analytics;
+  analytics.file = folder.File("analytics.jsonl");
+  analytics.now = [&engine] { return platform::WallClockOf(engine).Now(); };
+  auto local = std::make_shared<platform::JsonLinesAnalytics>(std::move(analytics));
+  platform::EventAnalytics::Install(local);
+  platform::AdAnalytics::Install(local);
 }
 
 App::~App() {
   engine_.reset();
+  platform::EventAnalytics::Install(nullptr);
+  platform::AdAnalytics::Install(nullptr);
   Global::Install(nullptr);
 }
 
@@ -149,6 +179,23 @@ void App::Start(const std::string& scene) {
 std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
   auto runner = std::make_unique<ScriptRunner>(*engine_, out);
   runner->SetPrefsSource([this] { return Prefs(); });
+  // Scripted time: the wall clock follows the frames the script steps, and `clock` moves it.
+  platform::FollowEngineTime(*engine_);
+  runner->AddCommand("clock", [this](std::string_view args) {
+    double seconds = 0;
+    const std::string text(args);
+    size_t used = 0;
+    try {
+      seconds = std::stod(text, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (text.empty() || used != text.size() || !std::isfinite(seconds) || std::abs(seconds) > 1e9)
+      throw ScriptError("clock needs a number of seconds, got \"" + text + "\"");
+    platform::WallClockOf(*engine_).Shift(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<double>(seconds)));
+  });
   runner->AddCommand("mic", [this](std::string_view args) {
     const std::filesystem::path wav{std::string(args)};
     std::error_code ec;

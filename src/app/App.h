@@ -12,6 +12,10 @@
 #include "platform/audio/Microphone.h"
 #include "platform/engine/Engine.h"
 
+namespace vn::platform {
+class DataFolder;
+}
+
 namespace vn {
 
 // Registers every behaviour the scene files may name.
@@ -52,6 +56,8 @@ class App {
   nlohmann::json Prefs() const;
 
  private:
+  void InstallAdsAndAnalytics(const platform::DataFolder& folder);
+
   AppOptions options_;
   std::unique_ptr<platform::Engine> engine_;
   int microphonePoller_ = 0;

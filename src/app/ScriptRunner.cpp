@@ -88,7 +88,7 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
   AddCommand("wait", [this](std::string_view args) {
     const double seconds = Number(args, "seconds from 0 to 3600", kMaxSeconds);
     const double until = engine_.time().time + seconds;
-    while (engine_.time().time + 1e-6 < until) Frames(1);
+    while (engine_.time().time + 1e-6 < until && !engine_.quitting()) Frames(1);
   });
   AddCommand("settle", [this](std::string_view args) {
     const double limit = args.empty() ? 30.0 : Number(args, "seconds from 0 to 3600", kMaxSeconds);
@@ -188,7 +188,7 @@ void ScriptRunner::AddCommand(const std::string& name, Command command) {
 }
 
 void ScriptRunner::Frames(int count) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && !engine_.quitting(); ++i) {
     engine_.RunFrame(kFrame);
     if (frameHook_) frameHook_();
   }
@@ -216,7 +216,8 @@ int ScriptRunner::Run(std::istream& script, std::ostream& err) {
   const std::string where = (scriptName_.empty() ? "" : scriptName_ + ": ") + "script line ";
   std::string line;
   int number = 0;
-  while (std::getline(script, line)) {
+  // Once the app has finished, the rest of the script has nothing to run against.
+  while (!engine_.quitting() && std::getline(script, line)) {
     ++number;
     try {
       RunLine(line);

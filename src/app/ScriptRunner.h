@@ -21,7 +21,8 @@ namespace vn {
 //   settle [SECONDS]  (frames at real-time pace until no outside work is pending)
 // and the commands the app adds. TARGET is a slash path from a scene root or the name of a
 // shown object. Only dump, prefs and log print. A bad line stops the run with exit code 2, output
-// that cannot be written with exit code 1.
+// that cannot be written with exit code 1; the app finishing stops it with 0, and the lines after
+// that one do not run.
 class ScriptRunner {
  public:
   static constexpr float kFrame = 1.0f / 60.0f;

@@ -50,6 +50,12 @@ SceneView::SceneView(platform::Engine& engine, const std::filesystem::path& asse
       spdlog::error("frame {} failed: {}", engine_.time().frameCount, e.what());
       QCoreApplication::exit(2);
     }
+    // The app finished itself (its way out): the window closes and the program ends normally.
+    if (engine_.quitting()) {
+      StopClock();
+      close();
+      QCoreApplication::exit(0);
+    }
   });
   Refresh();
 }

@@ -6,10 +6,13 @@
 
 #include <spdlog/spdlog.h>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPixmap>
+#include <QUrl>
 
+#include "platform/android/DesktopActivity.h"
 #include "platform/audio/Microphone.h"
 #include "platform/audio/NoMicrophone.h"
 #include "platform/engine/Engine.h"
@@ -21,6 +24,15 @@ namespace vn::player {
 
 namespace {
 
+// Addresses go to the desktop's handler for them (the browser, the mail program).
+class DesktopUrlOpener : public platform::UrlOpener {
+ public:
+  void Open(const std::string& url) override {
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
+      spdlog::warn("cannot open {}", url);
+  }
+};
+
 // The engine's Qt-backed services, taken away again before the QApplication can go.
 class WindowServices {
  public:
@@ -28,6 +40,7 @@ class WindowServices {
       : engine_(engine), useMicrophone_(options.useMicrophone) {
     engine_.services().Set<platform::AudioOutput>(
         std::make_shared<QtAudioOutput>(options.assetsDir / "sounds"));
+    engine_.services().Set<platform::UrlOpener>(std::make_shared<DesktopUrlOpener>());
     if (!options.qtMicrophone) return;
     ownsMicrophone_ = true;
     if (useMicrophone_)
@@ -37,6 +50,8 @@ class WindowServices {
   }
   ~WindowServices() {
     engine_.services().Set<platform::AudioOutput>(std::shared_ptr<platform::AudioOutput>());
+    engine_.services().Set<platform::UrlOpener>(
+        std::make_shared<platform::LoggingUrlOpener>(engine_));
     if (!ownsMicrophone_) return;
     auto none = std::make_shared<platform::NoMicrophone>();
     if (useMicrophone_) {

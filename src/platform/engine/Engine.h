@@ -116,6 +116,10 @@ class Engine {
   // True while RunFrame runs; scene replacement waits for the end of the frame.
   bool inFrame() const { return inFrame_; }
 
+  // The app has finished (its activity was finished): the window closes and a script run stops.
+  void Quit() { quitting_ = true; }
+  bool quitting() const { return quitting_; }
+
  private:
   friend class SceneManager;
   struct PendingInput;
@@ -158,6 +162,7 @@ class Engine {
   std::vector<Handle<GameObject>> destroyQueue_;
   std::vector<ObjectId> stoppedOwners_;
   bool inFrame_ = false;
+  bool quitting_ = false;
 };
 
 }  // namespace vn::platform

@@ -1,0 +1,39 @@
+#include "platform/android/DesktopActivity.h"
+
+#include <memory>
+
+#include "platform/engine/Engine.h"
+
+namespace vn::platform {
+
+bool DesktopActivity::moveTaskToBack(bool nonRoot) {
+  engine_.log().Write(std::string("activity moved to the back") + (nonRoot ? "" : " (root only)"));
+  return true;
+}
+
+void DesktopActivity::finish() {
+  engine_.log().Write("activity finished");
+  engine_.Quit();
+}
+
+void LoggingUrlOpener::Open(const std::string& url) {
+  engine_.log().Write("open " + url);
+}
+
+void MoveToBackAndFinish(Engine& engine) {
+  Activity* activity = engine.services().Get<Activity>();
+  if (!activity) {
+    engine.log().Write("no activity to finish");
+    return;
+  }
+  activity->moveTaskToBack(true);
+  activity->finish();
+}
+
+void InstallDesktopActivity(Engine& engine) {
+  engine.services().Set<Activity>(std::make_shared<DesktopActivity>(engine));
+  if (!engine.services().Get<UrlOpener>())
+    engine.services().Set<UrlOpener>(std::make_shared<LoggingUrlOpener>(engine));
+}
+
+}  // namespace vn::platform

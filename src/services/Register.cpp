@@ -1,0 +1,12 @@
+#include "services/Register.h"
+
+#include "platform/engine/BehaviourRegistry.h"
+#include "services/AdmobUIManagerNEW.h"
+
+namespace vn {
+
+void RegisterServiceBehaviours(platform::BehaviourRegistry& registry) {
+  registry.Add<AdmobUIManagerNEW>("AdmobUIManagerNEW");
+}
+
+}  // namespace vn
