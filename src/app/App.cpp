@@ -153,7 +153,7 @@ void App::InstallAdsAndAnalytics(const platform::DataFolder& folder) {
 
   platform::JsonLinesOptions analytics;
   analytics.file = folder.File("analytics.jsonl");
-  analytics.now = [&engine] { return platform::WallClockOf(engine).Now(); };
+  analytics.now = [&engine] { return platform::WallClockOf(engine)->Now(); };
   auto local = std::make_shared<platform::JsonLinesAnalytics>(std::move(analytics));
   platform::EventAnalytics::Install(local);
   platform::AdAnalytics::Install(local);
@@ -192,7 +192,7 @@ std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
     }
     if (text.empty() || used != text.size() || !std::isfinite(seconds) || std::abs(seconds) > 1e9)
       throw ScriptError("clock needs a number of seconds, got \"" + text + "\"");
-    platform::WallClockOf(*engine_).Shift(
+    platform::WallClockOf(*engine_)->Shift(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::duration<double>(seconds)));
   });

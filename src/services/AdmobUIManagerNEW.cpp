@@ -25,7 +25,7 @@ void ReportAd(platform::AdAction action) {
 }  // namespace
 
 std::chrono::system_clock::time_point AdmobUIManagerNEW::Now() {
-  return platform::WallClockOf(engine()).Now();
+  return platform::WallClockOf(engine())->Now();
 }
 
 void AdmobUIManagerNEW::Awake() {
@@ -38,7 +38,7 @@ void AdmobUIManagerNEW::Awake() {
   instance = this;
   engine().DontDestroyOnLoad(gameObject());
   self_ = std::make_shared<AdmobUIManagerNEW*>(this);
-  if (auto* settings = engine().services().Get<platform::AdsSettings>()) {
+  if (auto settings = engine().services().Get<platform::AdsSettings>()) {
     appId = settings->appId;
     adUnitId = settings->adUnitId;
   }
@@ -47,7 +47,7 @@ void AdmobUIManagerNEW::Awake() {
 void AdmobUIManagerNEW::Start() {
   if (duplicate_) return;
   if (auto* ads = platform::AdAnalytics::Instance()) ads->Initialize();
-  if (auto* network = engine().services().Get<platform::AdNetwork>()) network->Initialize(appId);
+  if (auto network = engine().services().Get<platform::AdNetwork>()) network->Initialize(appId);
 
   if (auto stored = ParseLocalTime(Global::AdsLastShowTime())) {
     AdsLastShowTime = *stored;
@@ -90,7 +90,7 @@ void AdmobUIManagerNEW::DropInterstitial() {
 void AdmobUIManagerNEW::RequestInterstitial() {
   DropInterstitial();
   failed_ = false;
-  auto* network = engine().services().Get<platform::AdNetwork>();
+  auto network = engine().services().Get<platform::AdNetwork>();
   if (!network) return;
   interstitial = network->CreateInterstitial(adUnitId);
   std::weak_ptr<AdmobUIManagerNEW*> self = self_;

@@ -21,7 +21,8 @@ void LoggingUrlOpener::Open(const std::string& url) {
 }
 
 void MoveToBackAndFinish(Engine& engine) {
-  Activity* activity = engine.services().Get<Activity>();
+  // Held for the two calls only, and let go also when one of them throws.
+  const std::shared_ptr<Activity> activity = engine.services().Get<Activity>();
   if (!activity) {
     engine.log().Write("no activity to finish");
     return;

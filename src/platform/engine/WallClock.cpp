@@ -14,18 +14,18 @@ WallClock::time_point EngineWallClock::Base() const {
   return start_ + std::chrono::duration_cast<duration>(std::chrono::duration<double>(elapsed));
 }
 
-WallClock& WallClockOf(Engine& engine) {
-  if (auto* clock = engine.services().Get<WallClock>()) return *clock;
+std::shared_ptr<WallClock> WallClockOf(Engine& engine) {
+  if (auto clock = engine.services().Get<WallClock>()) return clock;
   auto clock = std::make_shared<SystemWallClock>();
   engine.services().Set<WallClock>(clock);
-  return *clock;
+  return clock;
 }
 
 void FollowEngineTime(Engine& engine) {
   // Only the real clock is replaced; a clock a test installed stays.
-  WallClock* current = engine.services().Get<WallClock>();
-  if (current && !dynamic_cast<SystemWallClock*>(current)) return;
-  const auto now = WallClockOf(engine).Now();
+  const auto current = engine.services().Get<WallClock>();
+  if (current && !dynamic_cast<SystemWallClock*>(current.get())) return;
+  const auto now = WallClockOf(engine)->Now();
   engine.services().Set<WallClock>(std::make_shared<EngineWallClock>(engine.time(), now));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 namespace vn::platform {
 
@@ -48,7 +49,7 @@ class EngineWallClock : public WallClock {
 };
 
 // The engine's wall clock; installs the real one when none is installed yet.
-WallClock& WallClockOf(Engine& engine);
+std::shared_ptr<WallClock> WallClockOf(Engine& engine);
 
 // Replaces the engine's real wall clock by one that follows engine time from its current
 // reading on (for scripted runs); any other clock stays.
