@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <unistd.h>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "core/Register.h"
 #include "notes/Register.h"
 #include "platform/ads/AdNetwork.h"
+#include "platform/ads/HouseAdNetwork.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/android/DesktopActivity.h"
 #include "platform/audio/FileMicrophone.h"
@@ -27,6 +29,7 @@
 #include "platform/prefs/SqlitePreferenceStore.h"
 #include "screen/Register.h"
 #include "services/Register.h"
+#include "speech/LanguageCode.h"
 #include "speech/Register.h"
 
 namespace vn {
@@ -149,7 +152,23 @@ void App::InstallAdsAndAnalytics(const platform::DataFolder& folder) {
   const ServiceSettings settings =
       LoadServiceSettings(options_.assetsDir / "config" / "voicenotes.toml", UserSettingsFile());
   engine.services().Set(std::make_shared<platform::AdsSettings>(settings.ads));
-  engine.services().Set<platform::AdNetwork>(std::make_shared<platform::NoAdNetwork>());
+  if (settings.ads.network == "house") {
+    platform::HouseAdOptions house;
+    house.cardsDir = options_.assetsDir / "ads";
+    house.loadSeconds = settings.ads.loadSeconds;
+    house.language = [] {
+      // "ru_RU" → "ru"; the cards fall back to English.
+      const auto code = LanguageCodeAt(Global::LANGUAGE() - 1);
+      std::string name = code ? std::string(ToString(*code)) : "en";
+      name = name.substr(0, name.find('_'));
+      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return name;
+    };
+    engine.services().Set<platform::AdNetwork>(
+        std::make_shared<platform::HouseAdNetwork>(engine, std::move(house)));
+  } else {
+    engine.services().Set<platform::AdNetwork>(std::make_shared<platform::NoAdNetwork>());
+  }
 
   platform::JsonLinesOptions analytics;
   analytics.file = folder.File("analytics.jsonl");

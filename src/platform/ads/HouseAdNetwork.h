@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ads/AdNetwork.h"
+
+namespace vn::platform {
+
+class Engine;
+
+// One house interstitial: our own words, in one language.
+struct HouseCard {
+  std::string title;
+  std::string text;
+  std::string link;  // optional: an address the open button hands to the system
+};
+
+// The cards of one language and the labels of the two buttons.
+struct HouseCards {
+  std::string open = "Open";
+  std::string close = "Close";
+  std::vector<HouseCard> cards;
+};
+
+// Reads a cards file ({"open": …, "close": …, "cards": [{"title", "text", "link"?}, …]});
+// throws std::runtime_error naming the file for one that is missing or malformed.
+HouseCards ReadHouseCards(const std::filesystem::path& file);
+
+struct HouseAdOptions {
+  std::filesystem::path cardsDir;  // <assets>/ads, one <language>.json per language
+  double loadSeconds = 1.0;        // engine seconds from a load to "loaded"
+  // The interface language as a two-letter code; cards fall back to "en".
+  std::function<std::string()> language;
+};
+
+// Our own interstitials, drawn by the engine as a full-screen overlay over the active scene,
+// so the window and headless runs behave alike. The overlay is the root object "Interstitial"
+// with the buttons "InterstitialClose" and, when the card has a link, "InterstitialOpen".
+// Events come from the network's poller, once per frame after the behaviours' updates.
+class HouseAdNetwork : public AdNetwork {
+ public:
+  HouseAdNetwork(Engine& engine, HouseAdOptions options);
+  ~HouseAdNetwork() override;
+  HouseAdNetwork(const HouseAdNetwork&) = delete;
+  HouseAdNetwork& operator=(const HouseAdNetwork&) = delete;
+
+  void Initialize(const std::string& appId) override { appId_ = appId; }
+  std::shared_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnitId) override;
+
+  class Ad;
+
+ private:
+  void Poll();
+  // The next card in turn for the current language, or an error message.
+  bool NextCard(HouseCard& card, std::string& open, std::string& close, std::string& error);
+
+  Engine& engine_;
+  HouseAdOptions options_;
+  std::string appId_;
+  std::shared_ptr<HouseAdNetwork*> alive_;
+  int poller_ = 0;
+  size_t turn_ = 0;
+  std::vector<std::weak_ptr<Ad>> ads_;
+};
+
+}  // namespace vn::platform
