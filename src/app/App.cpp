@@ -17,6 +17,7 @@
 #include "notes/Register.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/ads/HouseAdNetwork.h"
+#include "platform/analytics/AnalyticsUploader.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/android/DesktopActivity.h"
 #include "platform/audio/FileMicrophone.h"
@@ -173,6 +174,17 @@ void App::InstallAdsAndAnalytics(const platform::DataFolder& folder) {
   platform::JsonLinesOptions analytics;
   analytics.file = folder.File("analytics.jsonl");
   analytics.now = [&engine] { return platform::WallClockOf(engine)->Now(); };
+  if (!settings.analytics.endpoint.empty()) {
+    platform::UploadOptions upload;
+    upload.endpoint = settings.analytics.endpoint;
+    upload.outbox = folder.File("analytics.outbox.jsonl");
+    auto uploader = std::make_shared<platform::AnalyticsUploader>(std::move(upload));
+    analytics.written = [uploader](const std::string& line) { uploader->Add(line); };
+    engine.AddPoller([uploader, &engine] {
+      if (auto http = engine.services().Get<platform::HttpClient>())
+        uploader->Poll(*http, engine.time().time);
+    });
+  }
   auto local = std::make_shared<platform::JsonLinesAnalytics>(std::move(analytics));
   platform::EventAnalytics::Install(local);
   platform::AdAnalytics::Install(local);
