@@ -116,6 +116,8 @@ TEST(AdmobUIManagerTest, ClockSetBackHoldsInterstitialsUntilPastTheStamp) {
   EXPECT_FALSE(run.manager().isAdsShow());
   ASSERT_EQ(run.Run("wait 1.5"), 0);
   EXPECT_TRUE(run.manager().isAdsShow());
+  for (const char* bad : {"clock", "clock soon", "clock 5s", "clock nan", "clock 1e300"})
+    EXPECT_EQ(run.Run(bad), 2) << bad;
 }
 
 TEST(AdmobUIManagerTest, ClosedInterstitialIsFollowedByTheNextRequest) {
