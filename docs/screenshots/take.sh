@@ -1,16 +1,71 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the window on a fresh data folder, without a display:
 #   docs/screenshots/take.sh [path/to/voicenotes]
+# The recording window's shots speak into a recording (espeak-ng, sox) and talk to a stand-in of
+# the speech service on this machine (python3).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 app=${1:-"$here/../../build/default/src/app/voicenotes"}
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$data"' EXIT
 export QT_QPA_PLATFORM=offscreen
 
-shot() {  # shot NAME SCRIPT
-  printf '%s\n' "$2" > "$data/script.txt"
-  "$app" --data-dir "$data" --scene 31-05-18 --script "$data/script.txt" --screenshot "$here/$1.png"
+espeak-ng -v en-us -s 150 -w "$data/raw.wav" "buy milk and bread after work"
+sox -R "$data/raw.wav" -r 16000 -c 1 -b 16 "$data/speech.wav"
+
+# A stand-in for the recognition service: "ok" answers with a transcript, "slow" after a minute,
+# "fail" with the service's error for a missing key. Prints its port.
+service() {
+  python3 - "$1" <<'PY' &
+import http.server, json, sys, time
+mode = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args): pass
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        status, body = 200, {"results": [{"alternatives": [
+            {"transcript": "buy milk and bread after work", "confidence": 0.93},
+            {"transcript": "by milk and bread after work"}]}]}
+        if mode == "slow": time.sleep(60)
+        if mode == "fail":
+            status, body = 403, {"error": {"code": 403, "status": "PERMISSION_DENIED",
+                                           "message": "The request is missing a valid API key."}}
+        data = json.dumps(body).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+  pids+=($!)
+}
+
+shot() {  # shot NAME SCRIPT [ARGS...]
+  local name=$1 script=$2
+  shift 2
+  rm -rf "$data/notes"
+  printf '%s\n' "$script" > "$data/script.txt"
+  "$app" --data-dir "$data/notes" --scene 31-05-18 --mic "$data/speech.wav" "$@" \
+    --script "$data/script.txt" --screenshot "$here/$name.png"
+}
+
+# shot_with MODE NAME SCRIPT: a shot with the app's speech settings pointing at a stand-in.
+shot_with() {
+  local mode=$1 portfile="$data/port.$1" port=""
+  service "$mode" > "$portfile"
+  for _ in $(seq 100); do
+    port=$(head -n1 "$portfile")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  mkdir -p "$data/config/voicenotes"
+  printf '[speech]\nbaseUrl = "http://127.0.0.1:%s"\napiKey = "screenshot"\n' "$port" \
+    > "$data/config/voicenotes/voicenotes.toml"
+  XDG_CONFIG_HOME="$data/config" shot "$2" "$3"
 }
 
 shot categories "frames 1"
@@ -18,3 +73,19 @@ shot notes "tap 0000Category"
 shot note "tap 0000Category
 tap 0000Category"
 shot edit "tap 0001Edit"
+
+open="tap 0000Category
+tap btnAddNote"
+take="$open
+tap btn_again
+wait 2.2
+tap btn_send"
+shot record-idle "$open"
+shot record-recording "$open
+tap btn_again
+wait 1"
+shot_with slow record-waiting "$take"
+shot_with ok record-transcript "$take
+settle 10"
+shot_with fail record-error "$take
+settle 10"
