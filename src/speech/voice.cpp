@@ -1,7 +1,12 @@
 #include "speech/voice.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "core/Global.h"
 #include "core/lng.h"
@@ -16,6 +21,8 @@
 #include "platform/engine/InputField.h"
 #include "platform/engine/Text.h"
 #include "screen/UI.h"
+#include "services/AdmobUIManagerNEW.h"
+#include "services/FAnalytics.h"
 #include "speech/LanguageCode.h"
 #include "speech/SecretMask.h"
 #include "speech/SendAgainLabel.h"
@@ -51,6 +58,19 @@ void SetInteractable(platform::Button* button, bool interactable) {
   if (button) button->interactable = interactable;
 }
 
+// The failure as its kind and message ("std::out_of_range: vector::_M_range_check…").
+std::string Describe(const std::exception& e) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(
+      abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), &std::free);
+  return std::string(status == 0 && name ? name.get() : typeid(e).name()) + ": " + e.what();
+}
+
+// Shows an interstitial when the manager allows one now.
+void OfferInterstitial() {
+  if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance; ads && ads->isAdsShow()) ads->ShowAds();
+}
+
 }  // namespace
 
 // ---- start-up, frame and teardown ----
@@ -75,6 +95,7 @@ void voice::Start() {
 
   if (const int chosen = Global::LANGUAGE_TRUE(); chosen != 0 && _speechRecognition)
     if (auto code = RecognitionLanguage(chosen)) _speechRecognition->SetLanguage(*code);
+  OfferInterstitial();
 }
 
 void voice::Update() {
@@ -179,6 +200,7 @@ void voice::CloseErrorWnd() {
 // ---- recording ----
 
 void voice::StartRecordButtonOnClickHandler() {
+  FAnalytics::RequestStartMilestone();
   SetInteractable(_startRecordButton, false);
   SetInteractable(_stopRecordButton, true);
   SetInteractable(_saveNote, false);
@@ -192,12 +214,14 @@ void voice::StartRecordButtonOnClickHandler() {
 }
 
 void voice::StopRecordButtonOnClickHandler() {
-  Global::total_request(Global::total_request() + 1);
+  FAnalytics::RequestStopMilestone();
+  FAnalytics::RecordRequest();
   SetInteractable(_stopRecordButton, false);
   SetState("yellow_line");
   if (Shown(wndSucc)) Show(loading, true);
   if (_speechRecognition) _speechRecognition->StopRecord();
   Play("click");
+  OfferInterstitial();
 }
 
 void voice::KeepTake(const std::shared_ptr<platform::AudioClip>& clip) {
@@ -210,7 +234,7 @@ void voice::KeepTake(const std::shared_ptr<platform::AudioClip>& clip) {
 
 void voice::SendAgainButtonOnClickHandler() {
   if (!keptTake_ || !_speechRecognition) return;
-  Global::total_request(Global::total_request() + 1);
+  FAnalytics::RecordRequest();
   Show(wndError, false);
   Show(wndSucc, true);
   SetInteractable(_startRecordButton, false);
@@ -284,7 +308,7 @@ void voice::LongRecognitionSuccessEventHandler(const OperationResponse* operatio
       _speechRecognitionResult->SetText(_speechRecognitionResult->text() + text + extra);
   } catch (const std::exception& e) {
     NoWords();
-    engine().log().Write(std::string("record exception!!! ") + e.what());
+    FAnalytics::LogEventString("record exception!!!", Describe(e));
   }
 }
 
@@ -314,6 +338,8 @@ void voice::NoWords() {
 // ---- saving ----
 
 void voice::CreateNote() {
+  FAnalytics::CreateNoteMilestone();
+  OfferInterstitial();
   auto* text = FieldOf(note_text);
   auto* title = FieldOf(note_ttl);
   if (text && !text->text().empty()) {

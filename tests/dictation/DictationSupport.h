@@ -135,6 +135,17 @@ class Dictation {
 inline std::string AudioOf(const testing_support::RecordedRequest& request) {
   return nlohmann::json::parse(request.body)["audio"]["content"].get<std::string>();
 }
+// What the app reported to analytics: each event's text or milestone's name, in order.
+inline std::vector<std::string> AnalyticsOf(const std::filesystem::path& dataDir) {
+  std::vector<std::string> reports;
+  std::istringstream lines(Bytes(dataDir / "analytics.jsonl"));
+  for (std::string line; std::getline(lines, line);) {
+    const auto j = nlohmann::json::parse(line);
+    if (j.contains("event")) reports.push_back(j["event"].get<std::string>());
+    if (j.contains("progression")) reports.push_back(j["name"].get<std::string>());
+  }
+  return reports;
+}
 inline std::string LanguageOf(const testing_support::RecordedRequest& request) {
   return nlohmann::json::parse(request.body)["config"]["languageCode"].get<std::string>();
 }

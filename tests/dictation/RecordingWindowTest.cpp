@@ -110,10 +110,22 @@ TEST(Dictation, SavingHandsTheTextToTheOpenCategory) {
   EXPECT_TRUE(d.Shown("Main/Canvas/NotesList"));
 }
 
+TEST(Dictation, OneDictationReportsItsMilestonesAndCountsTheRequest) {
+  Dictation d;
+  d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
+  d.Run(std::string(kOpenWindow) + kTake + "tap btn_create\n");
+  EXPECT_EQ(AnalyticsOf(d.dataDir()),
+            (std::vector<std::string>{"1_request_start", "1_request_stop", "{total_request:1}",
+                                      "1_create_note"}));
+  EXPECT_EQ(d.Prefs()["total_request"], 1);
+}
+
 TEST(Dictation, AStopWithNothingRecordedStillCountsARequest) {
-  Dictation d({.prefs = {"total_request=4"}});
+  Dictation d({.prefs = {"total_request=9"}});
   d.Run(std::string(kOpenWindow) + "tap btn_send\nframes 5\n");
-  EXPECT_EQ(d.Prefs()["total_request"], 5);
+  EXPECT_EQ(d.Prefs()["total_request"], 10);
+  EXPECT_EQ(AnalyticsOf(d.dataDir()),
+            (std::vector<std::string>{"9_request_stop", "{total_request:10}"}));
   EXPECT_EQ(d.At(kStrip)->GetComponent<platform::Image>()->sprite, "yellow_line");
   EXPECT_TRUE(d.peer.requests().empty());
 }

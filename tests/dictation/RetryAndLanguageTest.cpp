@@ -161,6 +161,11 @@ TEST(LongRunning, TheFinishedOperationsWordsAreAppendedWithoutTheLabel) {
       EXPECT_EQ(d.Text(kErrorText), "\nSpeech Recognition succeeded! Words are no detected.\n")
           << c.what;
     }
+    // Only a reply that could not be read is reported as an exception.
+    bool exception = false;
+    for (const auto& report : AnalyticsOf(d.dataDir()))
+      exception |= report.rfind("{record exception!!!:std::out_of_range: ", 0) == 0;
+    EXPECT_EQ(exception, std::string(c.what) == "a result without alternatives") << c.what;
   }
 }
 
