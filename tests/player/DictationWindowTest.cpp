@@ -17,6 +17,7 @@
 #include "net/LoopbackPeer.h"
 #include "notes/NotesTestSupport.h"
 #include "notes/NotesXmlReader.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/audio/WavFile.h"
 #include "platform/engine/InputField.h"
 #include "player/CanvasLayout.h"
@@ -85,6 +86,8 @@ TEST(DictationWindow, ASpokenNoteGoesFromTheMicrophoneThroughTheServiceIntoTheNo
   app.engine().services().Set(
       std::make_shared<SpeechSettings>(testing_support::TestSettings(peer.base())));
   app.UseMicrophone(microphone);
+  // An interstitial over the window would take the clicks meant for the recording window.
+  app.engine().services().Set<platform::AdNetwork>(std::make_shared<platform::NoAdNetwork>());
   app.Start("31-05-18");
   player::SceneView view(app.engine(), app.options().assetsDir);
   view.resize(540, 960);

@@ -212,7 +212,7 @@ TEST(AdmobUIManagerTest, FailedLoadIsTriedAgainTenSecondsLater) {
 }
 
 // From "start" the first scene's manager lives on; the notes scene's own is destroyed and the
-// live one keeps its loaded interstitial.
+// live one keeps its loaded interstitial, which the notes screen then shows.
 TEST(AdmobUIManagerTest, ManagerOfTheFirstSceneOutlivesTheSecondOne) {
   test::TempDir dir;
   test::AdsRun run(dir.path(), {"LANGUAGE=2", "LANGUAGE_TRUE=2"}, "start");
@@ -230,7 +230,8 @@ TEST(AdmobUIManagerTest, ManagerOfTheFirstSceneOutlivesTheSecondOne) {
   EXPECT_EQ(managers, 1);
   EXPECT_EQ(run.network->ads.size(), 1u);
   EXPECT_EQ(run.network->appIds.size(), 1u);
-  EXPECT_TRUE(run.manager().isAdsShow());
+  // The live manager's interstitial is the one the notes screen offers when it starts.
+  EXPECT_EQ(run.ad().shows, 1);
 }
 
 }  // namespace
