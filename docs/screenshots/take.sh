@@ -63,8 +63,9 @@ shot_with() {
     sleep 0.1
   done
   mkdir -p "$data/config/voicenotes"
-  printf '[speech]\nbaseUrl = "http://127.0.0.1:%s"\napiKey = "screenshot"\n' "$port" \
-    > "$data/config/voicenotes/voicenotes.toml"
+  # No interstitial over the window once the take is sent.
+  printf '[speech]\nbaseUrl = "http://127.0.0.1:%s"\napiKey = "screenshot"\n[ads]\nnetwork = "none"\n' \
+    "$port" > "$data/config/voicenotes/voicenotes.toml"
   XDG_CONFIG_HOME="$data/config" shot "$2" "$3"
 }
 
