@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ServiceSettings.h"
+#include "app/ShareSettings.h"
 #include "app/SpeechSettings.h"
 #include "core/Global.h"
 #include "core/Register.h"
@@ -20,6 +21,8 @@
 #include "platform/analytics/AnalyticsUploader.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/android/DesktopActivity.h"
+#include "platform/android/ShareCommand.h"
+#include "platform/android/SystemLanguage.h"
 #include "platform/audio/FileMicrophone.h"
 #include "platform/audio/Microphone.h"
 #include "platform/audio/NoMicrophone.h"
@@ -143,6 +146,19 @@ App::App(const AppOptions& options) : options_(options) {
   else
     UseMicrophone(platform::MakeFileMicrophone(options_.microphone));
   InstallAdsAndAnalytics(*folder);
+
+  engine_->services().Set(std::make_shared<platform::SystemLanguageService>());
+  shares_ = std::make_shared<platform::ShareRecorder>();
+  std::shared_ptr<platform::ShareSink> sink = shares_;
+  if (auto command =
+          LoadShareCommand(options_.assetsDir / "config" / "voicenotes.toml", UserSettingsFile());
+      !command.empty()) {
+    sink = std::make_shared<platform::ShareCommand>(std::move(command));
+    shareCommand_ = true;
+  }
+  activity_ = std::dynamic_pointer_cast<platform::DesktopActivity>(
+      engine_->services().Get<platform::Activity>());
+  if (activity_) activity_->SetShareSink(sink);
 }
 
 void App::InstallAdsAndAnalytics(const platform::DataFolder& folder) {
@@ -234,7 +250,16 @@ std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
       throw ScriptError("mic needs a WAV file, got " + QuoteInput(args));
     UseMicrophone(platform::MakeFileMicrophone(wav));
   });
+  runner->AddCommand("shares", [this, &out](std::string_view) {
+    for (const auto& shared : shares_->TakeNew())
+      out << nlohmann::json{{"subject", shared.subject}, {"text", shared.text}}.dump() << '\n';
+  });
   return runner;
+}
+
+void App::UseShareSink(std::shared_ptr<platform::ShareSink> sink) {
+  if (shareCommand_ || !activity_) return;
+  activity_->SetShareSink(sink ? std::move(sink) : shares_);
 }
 
 nlohmann::json App::Prefs() const {

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/ScriptRunner.h"
+#include "platform/android/DesktopActivity.h"
 #include "platform/audio/Microphone.h"
 #include "platform/engine/Engine.h"
 
@@ -52,6 +53,9 @@ class App {
   std::unique_ptr<ScriptRunner> MakeRunner(std::ostream& out);
   // Replaces the microphone (the window's, or a WAV file's for scripted runs).
   void UseMicrophone(std::shared_ptr<platform::Microphone> microphone);
+  // Where shares go in a window: its share sheet, unless `[share] command` is configured (that
+  // command keeps them). Without one, shares are recorded for the script command `shares`.
+  void UseShareSink(std::shared_ptr<platform::ShareSink> sink);
   // Every preference key with the value it reads as now.
   nlohmann::json Prefs() const;
 
@@ -61,6 +65,9 @@ class App {
   AppOptions options_;
   std::unique_ptr<platform::Engine> engine_;
   int microphonePoller_ = 0;
+  std::shared_ptr<platform::DesktopActivity> activity_;
+  std::shared_ptr<platform::ShareRecorder> shares_;
+  bool shareCommand_ = false;
 };
 
 // Writes one KEY=VALUE preference; throws std::invalid_argument for an unknown key or bad value.

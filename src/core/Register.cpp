@@ -8,7 +8,9 @@ namespace vn {
 
 void RegisterCoreBehaviours(platform::BehaviourRegistry& registry) {
   registry.Add<lng>("lng");
-  registry.Add<start>("start").Action("LoadLevel", &start::LoadLevel);
+  registry.Add<start>("start")
+      .Action("LoadLevel", &start::LoadLevel)
+      .Action("btnSave", &start::btnSave);
 }
 
 }  // namespace vn

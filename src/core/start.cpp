@@ -1,18 +1,154 @@
 #include "core/start.h"
 
+#include <algorithm>
+
+#include "core/Global.h"
 #include "core/lng.h"
+#include "platform/android/SystemLanguage.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Dropdown.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/RectTransform.h"
+#include "platform/engine/Text.h"
+#include "services/FAnalytics.h"
 
 namespace vn {
 
+namespace {
+
+using platform::SystemLanguage;
+
+// Dropdown entry preselected for a system language, or -1 to keep what LoadDropDown chose.
+int EntryFor(SystemLanguage language) {
+  switch (language) {
+    case SystemLanguage::English:
+      return 1;
+    case SystemLanguage::Russian:
+      return 0;
+    case SystemLanguage::Italian:
+      return 25;
+    case SystemLanguage::Spanish:
+      return 36;
+    case SystemLanguage::German:
+      return 2;
+    case SystemLanguage::French:
+      return 3;
+    case SystemLanguage::Portuguese:
+      return 32;
+    case SystemLanguage::ChineseSimplified:
+    case SystemLanguage::ChineseTraditional:
+    case SystemLanguage::Chinese:
+      return 12;
+    case SystemLanguage::Japanese:
+      return 26;
+    case SystemLanguage::Korean:
+      return 27;
+    case SystemLanguage::Thai:
+      return 38;
+    case SystemLanguage::Turkish:
+      return 39;
+    case SystemLanguage::Arabic:
+      return 7;
+    default:
+      return -1;
+  }
+}
+
+void SetText(platform::Engine& engine, const char* name, const std::string& text) {
+  if (platform::GameObject* object = engine.Find(name))
+    if (auto* label = object->GetComponent<platform::Text>()) label->text = text;
+}
+
+}  // namespace
+
 void start::onStart() {
   L = engine().FindObjectOfType<lng>();
-  if (auto* window = engine().Find("wndSettings")) window->SetActive(false);
+  LoadDropDown();
+  if (Global::LANGUAGE() != 0) {
+    isLoading = true;
+    if (auto* window = engine().Find("wndSettings")) window->SetActive(false);
+    LoadLevel();
+    return;
+  }
+  const auto system = engine().services().Get<platform::SystemLanguageService>();
+  const int entry = system ? EntryFor(system->Language()) : -1;
+  if (dropdown && entry >= 0) dropdown->SetValue(entry);
+  SetLabels();
+}
+
+void start::LoadDropDown() {
+  platform::GameObject* object =
+      gameObject()->Find("Canvas/Msg/wndSettings/Loading/Dropdown_Language");
+  dropdown = object ? object->GetComponent<platform::Dropdown>() : nullptr;
+  if (!dropdown) {
+    engine().log().Write("no language dropdown in the start scene");
+    return;
+  }
+  dropdown->ClearOptions();
+  if (L) dropdown->AddOptions(L->LanguageTR);
+  const bool bound =
+      std::any_of(dropdown->onValueChanged.begin(), dropdown->onValueChanged.end(),
+                  [this](const platform::TapAction& a) {
+                    return a.target == this && a.action == "LanguageDropdownOnValueChanged";
+                  });
+  if (!bound)
+    dropdown->onValueChanged.push_back(
+        {"start", "LanguageDropdownOnValueChanged", this, [](platform::Behaviour& self) {
+           auto& controller = static_cast<start&>(self);
+           controller.LanguageDropdownOnValueChanged(
+               controller.dropdown ? controller.dropdown->value() : 0);
+         }});
+  if (Global::LANGUAGE_TRUE() == 0) Global::LANGUAGE_TRUE(Global::LANGUAGE());
+  dropdown->SetValue(std::max(0, Global::LANGUAGE_TRUE() - 1));
+  dropdown->RefreshShownValue();
+}
+
+void start::LanguageDropdownOnValueChanged(int) {
+  SetLabels();
+}
+
+void start::SetLabels() {
+  if (!L || !dropdown) return;
+  const int language = dropdown->value() + 1;
+  SetText(engine(), "ttl_wnd_setting", L->L.w(language, 2, 7));
+  SetText(engine(), "btn_close_txt2", L->L.w(language, 2, 10));
+  SetText(engine(), "btn_close_txt1", L->L.w(language, 2, 10));
+  SetText(engine(), "ttl_language", L->L.w(language, 2, 14));
+}
+
+void start::StoreChoice() {
+  const int language = (dropdown ? dropdown->value() : 1) + 1;
+  Global::LANGUAGE(language);
+  Global::LANGUAGE_TRUE(language);
+  if (!L || L->L.w(language, 1, 0).empty()) Global::LANGUAGE(2);
+}
+
+void start::btnSave() {
+  // The choice is made once: taps during the load would only repeat the event.
+  if (loadStarted_) return;
+  if (Global::snd() == 0)
+    if (platform::GameObject* click = engine().Find("click"))
+      if (auto* sound = click->GetComponent<platform::AudioSource>()) sound->Play();
+  // The language chosen, rather than the 0 that "LANGUAGE" still holds on a first launch.
+  FAnalytics::LogEventInt("lng", (dropdown ? dropdown->value() : 1) + 1);
+  StoreChoice();
+  isLoading = true;
   LoadLevel();
 }
 
+void start::Update() {
+  if (!loadStarted_ && engine().input().GetKey(platform::KeyCode::Escape)) {
+    StoreChoice();
+    isLoading = true;
+    LoadLevel();
+  }
+  ShowProgress();
+}
+
 void start::LoadLevel() {
-  if (isLoading) return;  // a second start of the same load is ignored
+  if (loadStarted_) return;  // the same load is never started twice
+  loadStarted_ = true;
   isLoading = true;
   engine().StartCoroutine(this, LoadLevelRoutine());
 }
@@ -21,6 +157,21 @@ platform::Coroutine start::LoadLevelRoutine() {
   async = engine().scenes().LoadSceneAsync("31-05-18");
   while (!async->isDone) co_yield 0.0f;
   isLoading = false;
+}
+
+float start::ProgressRight(float p) {
+  return 0.155f + 0.8f * std::clamp(p, 0.0f, 1.0f);
+}
+
+void start::ShowProgress() {
+  if (!async || !isLoading) return;
+  platform::GameObject* bar = engine().Find("p2");
+  auto* rect = bar ? bar->GetComponent<platform::RectTransform>() : nullptr;
+  if (!rect) return;
+  rect->anchorMax = {ProgressRight(async->progress), kProgressTop};
+  rect->SetSizeWithCurrentAnchors(platform::RectTransform::Axis::Horizontal, 0.0f);
+  rect->offsetMax = {0.0f, 0.0f};
+  rect->offsetMin = {0.0f, 0.0f};
 }
 
 }  // namespace vn

@@ -8,8 +8,10 @@ trap 'rm -rf "$data"' EXIT
 
 fail() { echo "smoke: $*" >&2; exit 1; }
 
-out=$("$voicenotes" --data-dir "$data" --headless --script - <<'SCRIPT'
-# the start scene hands over to the notes screen within a few frames
+out=$(env -u LC_ALL -u LC_MESSAGES LANG=en_GB.UTF-8 "$voicenotes" --data-dir "$data" --headless --script - <<'SCRIPT'
+# the first launch offers the system language; saving hands over to the notes screen
+dump Main/Canvas/Msg/wndSettings/Loading/Dropdown_Language/Label
+tap btnSaveLanguage
 frames 10
 dump Main/Canvas/TopButton/bgImage/btnMain/btnMaintxt
 tap 0001Category
@@ -18,6 +20,7 @@ prefs
 SCRIPT
 )
 echo "$out"
+grep -q '"text":"English (United Kingdom)"' <<<"$out" || fail "system language not preselected"
 grep -q '"text":"Categories"' <<<"$out" || fail "main button label missing"
 grep -q '"text":"For notes"' <<<"$out" || fail "sub button does not name the open category"
 grep -q '"FIRST_RUN":1' <<<"$out" || fail "FIRST_RUN not set"

@@ -5,12 +5,15 @@
 namespace vn::platform {
 
 class Engine;
+class Intent;
 
 // The app's current activity on the device, as the components ask for it through the engine's
 // services. The desktop shim stands in for it in the window and in headless runs.
 class Activity {
  public:
   virtual ~Activity() = default;
+  // Hands the intent to whatever handles it; throws std::runtime_error when nothing does.
+  virtual void startActivity(const Intent& intent) = 0;
   // Sends the app's task behind the others; true when it moved.
   virtual bool moveTaskToBack(bool nonRoot) = 0;
   // Ends the activity, and with it the app.
