@@ -29,7 +29,9 @@ done
 # The installed program finds its own assets, run from elsewhere with nothing pointing at a tree.
 mkdir -p "$stage/elsewhere" "$stage/data"
 cd "$stage/elsewhere"
-out=$(env -u VOICENOTES_ASSETS "$bin" --data-dir "$stage/data" --headless --script - <<'SCRIPT'
+out=$(env -u VOICENOTES_ASSETS -u LC_ALL -u LC_MESSAGES LANG=en_GB.UTF-8 "$bin" --data-dir "$stage/data" --headless --script - <<'SCRIPT'
+# a first launch: take the language offered
+tap btnSaveLanguage
 frames 10
 dump Main/Canvas/TopButton/bgImage/btnMain/btnMaintxt
 SCRIPT
