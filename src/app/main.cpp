@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
     window.useMicrophone = [&](std::shared_ptr<vn::platform::Microphone> microphone) {
       app.UseMicrophone(std::move(microphone));
     };
+    window.useShareSink = [&](std::shared_ptr<vn::platform::ShareSink> sink) {
+      app.UseShareSink(std::move(sink));
+    };
     return vn::player::RunWindow(
         argc, argv, app.engine(), window,
         vn::player::ScriptRun([&](std::istream& in, const vn::player::FrameHook& afterEachFrame) {

@@ -32,7 +32,8 @@ class SceneView : public QWidget {
   ~SceneView() override;
 
   // Steps the engine once per display frame with the real time elapsed (at most 0.1 s a frame).
-  // A frame that throws stops the clock and ends the event loop with exit code 2.
+  // A frame that throws stops the clock and ends the event loop with exit code 2; once the engine
+  // quits (the app finished) the window closes and the event loop ends with 0.
   void StartClock();
   void StopClock();
   // One engine frame of `dt` seconds, then Refresh.

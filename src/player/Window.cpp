@@ -19,6 +19,7 @@
 #include "player/QtAudioOutput.h"
 #include "player/QtMicrophone.h"
 #include "player/SceneView.h"
+#include "player/ShareSheet.h"
 
 namespace vn::player {
 
@@ -69,6 +70,22 @@ class WindowServices {
   std::function<void(std::shared_ptr<platform::Microphone>)> useMicrophone_;
   int microphonePoller_ = 0;
   bool ownsMicrophone_ = false;
+};
+
+// Lends the window's share sheet to the app while the window is open.
+class LentShareSheet {
+ public:
+  LentShareSheet(QWidget& window, const WindowOptions& options) : use_(options.useShareSink) {
+    if (use_) use_(std::make_shared<ShareSheet>(&window));
+  }
+  ~LentShareSheet() {
+    if (use_) use_(nullptr);
+  }
+  LentShareSheet(const LentShareSheet&) = delete;
+  LentShareSheet& operator=(const LentShareSheet&) = delete;
+
+ private:
+  std::function<void(std::shared_ptr<platform::ShareSink>)> use_;
 };
 
 void UseSceneFont() {
@@ -124,6 +141,7 @@ int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOpti
   view.setWindowTitle("voicenotes");
   view.resize(options.width, options.height);
   view.show();
+  LentShareSheet shareSheet(view, options);
 
   if (!options.script && !options.screenshot) {
     view.StartClock();

@@ -9,6 +9,7 @@
 namespace vn::platform {
 class Engine;
 class Microphone;
+class ShareSink;
 }  // namespace vn::platform
 
 namespace vn::player {
@@ -29,6 +30,8 @@ struct WindowOptions {
   // Runs once the window's services (sound, microphone) are the engine's and before the window
   // shows anything, so a scene started here sees the window's microphone at its start-up.
   std::function<void()> servicesReady;
+  // Receives the window's share sheet while the window is open, and null when it closes.
+  std::function<void(std::shared_ptr<platform::ShareSink>)> useShareSink;
 };
 
 // Run after every engine frame of a script, so the window follows what the script does.
@@ -38,9 +41,9 @@ using ScriptRun = std::function<int(std::istream& script, const FrameHook& after
 // Opens the window on the engine's active scene: it steps the engine once per display frame,
 // draws it, turns input into taps, keys and text edits, and plays the scene's sounds through Qt.
 // Makes the QApplication unless one exists. Returns the exit code: 0 when the user closes the
-// window, with a script the script's code, 2 when the script cannot be read, a frame fails or
-// the screenshot cannot be saved. The engine's sound output (and microphone, when asked for)
-// are the window's while it runs and are taken away before it returns.
+// window or the app finishes (the engine quits), with a script the script's code, 2 when the script
+// cannot be read, a frame fails or the screenshot cannot be saved. The engine's sound output (and
+// microphone, when asked for) are the window's while it runs and are taken away before it returns.
 int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
               ScriptRun runScript);
 
