@@ -1,7 +1,5 @@
 #include "screen/NoteTitle.h"
 
-#include <cstddef>
-
 namespace vn {
 
 namespace {
@@ -17,7 +15,7 @@ size_t SequenceLength(unsigned char lead) {
   return 1;
 }
 
-// UTF-16 code units of the character that starts at `pos`: two for those beyond the basic plane.
+// UTF-16 code units of a character of that many UTF-8 bytes: two for those beyond the basic plane.
 size_t Units(size_t length) {
   return length == 4 ? 2 : 1;
 }
@@ -29,19 +27,31 @@ size_t Step(const std::string& text, size_t pos) {
 
 }  // namespace
 
-std::string NoteTitle(const std::string& txt, const std::string& ttl) {
-  if (!ttl.empty()) return ttl;
+size_t Utf16Length(const std::string& text) {
   size_t units = 0;
-  size_t cut = std::string::npos;
-  for (size_t pos = 0; pos < txt.size();) {
-    const size_t length = Step(txt, pos);
-    const size_t next = units + Units(length);
-    if (cut == std::string::npos && next > kTitleUnits) cut = pos;
-    units = next;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = Step(text, pos);
+    units += Units(length);
     pos += length;
   }
-  if (units < kShortestCut) return txt;
-  return txt.substr(0, cut);
+  return units;
+}
+
+std::string Utf16Prefix(const std::string& text, size_t units) {
+  size_t used = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = Step(text, pos);
+    if (used + Units(length) > units) return text.substr(0, pos);
+    used += Units(length);
+    pos += length;
+  }
+  return text;
+}
+
+std::string NoteTitle(const std::string& txt, const std::string& ttl) {
+  if (!ttl.empty()) return ttl;
+  if (Utf16Length(txt) < kShortestCut) return txt;
+  return Utf16Prefix(txt, kTitleUnits);
 }
 
 }  // namespace vn

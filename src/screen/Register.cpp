@@ -38,7 +38,16 @@ void RegisterScreenBehaviours(platform::BehaviourRegistry& registry) {
       .Action("btnDeleteCat", &UI::btnDeleteCat)
       .Action("btnDeleteNote", &UI::btnDeleteNote)
       .Action("btnDeleteNoteFromNote", &UI::btnDeleteNoteFromNote)
-      .Action("DeleteNote", &UI::DeleteNote);
+      .Action("DeleteNote", &UI::DeleteNote)
+      .Action("btnSetting", &UI::btnSetting)
+      .Action("btnCloseSetttings", &UI::btnCloseSetttings)
+      .Action("CloseWndSuccess", &UI::CloseWndSuccess)
+      .Action("CloseWndError", &UI::CloseWndError)
+      .Action("btnAgain", &UI::btnAgain)
+      .Action("btnSend", &UI::btnSend)
+      .Action("btnSendFromRecord", &UI::btnSendFromRecord)
+      .Action("ClsExit", &UI::ClsExit)
+      .Action("btnExit", &UI::btnExit);
 }
 
 }  // namespace vn

@@ -20,6 +20,7 @@
 #include "screen/NoteTitle.h"
 #include "screen/Palette.h"
 #include "screen/RowName.h"
+#include "speech/voice.h"
 
 namespace vn {
 
@@ -76,14 +77,8 @@ void UI::onStart() {
   if (Global::LANGUAGE() == 0) Global::LANGUAGE(2);
 
   L = engine().FindObjectOfType<lng>();
-  v = nullptr;
-  engine().ForEachObject([this](GameObject& o) {
-    for (const auto& c : o.components())
-      if (auto* b = dynamic_cast<platform::Behaviour*>(c.get());
-          b && std::strcmp(b->TypeName(), "voice") == 0)
-        v = b;
-    return v == nullptr;
-  });
+  v = engine().FindObjectOfType<voice>();
+  backHeldAtStart_ = engine().input().GetKey(platform::KeyCode::Escape);
   _xmldata = engine().FindObjectOfType<xmldata>();
 
   GameObject* self = gameObject();

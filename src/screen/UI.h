@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "notes/NotesData.h"
 #include "platform/engine/Behaviour.h"
@@ -17,6 +19,7 @@ class Text;
 namespace vn {
 
 class lng;
+class voice;
 class xmldata;
 
 // Screen state of the notes screen.
@@ -60,9 +63,22 @@ class UI : public platform::Behaviour {
   void btnDeleteNoteFromNote();
   void DeleteNote();
 
+  // The Back key: walks back one state per press, at most one press per 0.3 s while it is held,
+  // and in the category list offers to quit.
+  void Update() override;
+  void btnSetting();
+  void btnCloseSetttings();
+  void CloseWndSuccess();
+  void CloseWndError();
+  void btnAgain();
+  // Shares the open note, or the text just dictated, as plain text with a subject.
+  void btnSend();
+  void btnSendFromRecord();
+  void ClsExit();
+  void btnExit();
+
   platform::Handle<lng> L;
-  // The recording window's component, found by its type name "voice".
-  platform::Handle<platform::Behaviour> v;
+  platform::Handle<voice> v;
   platform::Handle<xmldata> _xmldata;
   NotesData ndata;
   State state = State::no;
@@ -109,6 +125,11 @@ class UI : public platform::Behaviour {
   Category* CategoryAt(int index) const;
   Notes* NoteAt(int category, int index) const;
   static bool Shown(const platform::GameObject* object);
+  void ShowExitWindow();
+
+  bool backHeldAtStart_ = false;
+  // The settings window's own texts of "ttl_wnd_setting" and "total", kept at its first opening.
+  std::optional<std::pair<std::string, std::string>> settingsBuiltTexts_;
 };
 
 }  // namespace vn

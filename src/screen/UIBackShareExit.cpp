@@ -1,0 +1,230 @@
+// The notes screen's Back key, settings window, sharing and exit.
+#include <string>
+
+#include "core/Global.h"
+#include "platform/android/Activity.h"
+#include "platform/android/Intent.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/Text.h"
+#include "screen/NoteTitle.h"
+#include "screen/UI.h"
+#include "speech/voice.h"
+
+namespace vn {
+
+namespace {
+
+using platform::GameObject;
+
+constexpr float kBackRepeat = 0.3f;
+constexpr size_t kShortestNote = 2;
+constexpr size_t kShortestDictation = 1;
+constexpr size_t kSubjectUnits = 20;
+
+void Show(GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+// Depth first below `root`, hidden objects included.
+GameObject* Below(GameObject* root, const std::string& name) {
+  if (!root) return nullptr;
+  for (const auto& child : root->children()) {
+    if (child->destroyPending()) continue;
+    if (child->name() == name) return child.get();
+    if (GameObject* found = Below(child.get(), name)) return found;
+  }
+  return nullptr;
+}
+
+platform::Text* TextOf(GameObject* object) {
+  return object ? object->GetComponent<platform::Text>() : nullptr;
+}
+
+platform::InputField* FieldOf(GameObject* object) {
+  return object ? object->GetComponent<platform::InputField>() : nullptr;
+}
+
+void Share(platform::Engine& engine, const std::string& subject, const std::string& text) {
+  platform::Intent intent;
+  intent.setAction(platform::Intent::ACTION_SEND);
+  intent.setType("text/plain");
+  intent.putExtra(platform::Intent::EXTRA_SUBJECT, subject);
+  intent.putExtra(platform::Intent::EXTRA_TEXT, text);
+  const auto activity = engine.services().Get<platform::Activity>();
+  if (!activity) {
+    engine.log().Write("no activity to share with");
+    return;
+  }
+  activity->startActivity(intent);
+}
+
+}  // namespace
+
+// ---- Back key ----
+
+void UI::Update() {
+  const bool held = engine().input().GetKey(platform::KeyCode::Escape);
+  // A press held over from the scene before (Back on the language choice) is not a Back here.
+  if (backHeldAtStart_) {
+    backHeldAtStart_ = held;
+    return;
+  }
+  if (!held || !(engine().time().time > doubleclick)) return;
+  doubleclick = engine().time().time + kBackRepeat;
+
+  voice* recorder = v;
+  if (recorder) recorder->StopRecordButtonOnClickHandler();
+  GameObject* succ = recorder ? recorder->wndSucc.get() : nullptr;
+  GameObject* error = recorder ? recorder->wndError.get() : nullptr;
+  GameObject* busy = recorder ? recorder->wndLoading.get() : nullptr;
+  auto closeRecording = [&] {
+    Show(succ, false);
+    Show(error, false);
+    Show(busy, false);
+  };
+
+  switch (state) {
+    case State::categories:
+      if (Shown(succ) || Shown(error)) {
+        closeRecording();
+        return;
+      }
+      ShowExitWindow();
+      return;
+    case State::notes:
+      closeRecording();
+      state = State::categories;
+      SetState();
+      return;
+    case State::settings:
+      state = State::categories;
+      SetState();
+      return;
+    case State::note:
+      closeRecording();
+      if (GameObject* sub = btnSub) {
+        if (auto* button = sub->GetComponent<platform::Button>()) {
+          engine().eventSystem().currentSelectedGameObject = sub;
+          platform::RunActions(button->onClick);
+        }
+      }
+      return;
+    case State::no:
+      return;
+  }
+}
+
+void UI::ShowExitWindow() {
+  GameObject* window = wndExit;
+  if (!window) return;
+  Show(window, true);
+  // The exit window carries the edit window's label names; look below it, so an edit window
+  // left open underneath keeps its own labels.
+  auto label = [window](const char* name, const std::string& text) {
+    if (auto* t = TextOf(Below(window, name))) t->text = text;
+  };
+  label("ttl_wnd_edit", Str(4, 1));
+  label("btnCancel_txt2", Str(2, 9));
+  label("btnCancel_txt1", Str(2, 9));
+  label("btnSave_txt2", Str(4, 1));
+  label("btnSave_txt1", Str(4, 1));
+  if (auto* field = FieldOf(window->Find("EditPan/TMPInputField"))) field->SetText(Str(4, 0));
+}
+
+// ---- settings window ----
+
+void UI::btnSetting() {
+  state = State::settings;
+  SetState();
+  voice* recorder = v;
+  if (recorder) recorder->LoadDropDown();
+  SetShownLabel("btn_close_txt2", Str(2, 11));
+  SetShownLabel("btn_close_txt1", Str(2, 11));
+  SetShownLabel("ttl_language", Str(2, 14));
+
+  // Only Russian has texts of its own for these two; every other language shows the texts the
+  // window was built with, also after Russian was chosen and left again.
+  GameObject* title = engine().Find("ttl_wnd_setting");
+  GameObject* total = engine().Find("total");
+  if (!settingsBuiltTexts_) {
+    settingsBuiltTexts_ = std::make_pair(TextOf(title) ? TextOf(title)->text : std::string(),
+                                         TextOf(total) ? TextOf(total)->text : std::string());
+  }
+  const bool russian = Global::LANGUAGE() == 1;
+  SetLabel(title, russian ? "Информация" : settingsBuiltTexts_->first);
+  SetLabel(total, russian ? "Всего запросов:" : settingsBuiltTexts_->second);
+  SetShownLabel("total_num", std::to_string(Global::total_request()));
+}
+
+void UI::btnCloseSetttings() {
+  ChangeLng();
+  Show(settings, false);
+}
+
+// ---- recording and error windows ----
+
+void UI::CloseWndSuccess() {
+  voice* recorder = v;
+  if (recorder) {
+    recorder->StopRecordButtonOnClickHandler();
+    Show(recorder->wndSucc, false);
+    Show(recorder->loading, false);
+  }
+  Play("click");
+}
+
+void UI::CloseWndError() {
+  voice* recorder = v;
+  if (recorder) {
+    recorder->StopRecordButtonOnClickHandler();
+    Show(recorder->wndError, false);
+  }
+  Play("click");
+}
+
+void UI::btnAgain() {
+  voice* recorder = v;
+  if (recorder) {
+    if (auto* field = FieldOf(recorder->note_text)) field->SetText("");
+    if (auto* field = FieldOf(recorder->note_ttl)) field->SetText("");
+  }
+  Play("click");
+}
+
+// ---- sharing ----
+
+void UI::btnSend() {
+  if (const Notes* n = NoteAt(cat_index, note_index)) {
+    const std::string text = n->fulltext.value_or(std::string());
+    if (Utf16Length(text) >= kShortestNote)
+      Share(engine(), n->shorttext.value_or(std::string()), text);
+  }
+  Play("save2");
+}
+
+void UI::btnSendFromRecord() {
+  voice* recorder = v;
+  const auto* textField = recorder ? FieldOf(recorder->note_text) : nullptr;
+  const auto* titleField = recorder ? FieldOf(recorder->note_ttl) : nullptr;
+  const std::string text = textField ? textField->text() : std::string();
+  const std::string title = titleField ? titleField->text() : std::string();
+  if (Utf16Length(text) >= kShortestDictation)
+    Share(engine(), title.empty() ? Utf16Prefix(text, kSubjectUnits) : title, text);
+  Play("save2");
+}
+
+// ---- exit ----
+
+void UI::ClsExit() {
+  Show(wndExit, false);
+}
+
+void UI::btnExit() {
+  Show(wndExit, false);
+  platform::MoveToBackAndFinish(engine());
+}
+
+}  // namespace vn
