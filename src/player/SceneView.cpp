@@ -45,11 +45,6 @@ SceneView::SceneView(platform::Engine& engine, const std::filesystem::path& asse
         std::clamp(static_cast<float>(elapsed_.restart()) / 1000.0f, 0.001f, kMaxFrame);
     try {
       Step(dt);
-      if (engine_.quitting()) {
-        StopClock();
-        close();
-        QCoreApplication::exit(0);
-      }
     } catch (const std::exception& e) {
       StopClock();
       spdlog::error("frame {} failed: {}", engine_.time().frameCount, e.what());

@@ -52,8 +52,9 @@ QString ShareSheet::SuggestedFileName(const QString& subject) {
   name = name.simplified();
   // Never leave half of a surrogate pair at the cut.
   if (name.size() > 60) name.truncate(name.at(59).isHighSurrogate() ? 59 : 60);
+  // No hidden file and nothing that reads as a folder above.
+  while (name.startsWith('.') || name.startsWith(' ')) name.remove(0, 1);
   name = name.trimmed();
-  while (name.startsWith('.')) name.remove(0, 1);
   if (name.isEmpty()) name = "note";
   return name + ".txt";
 }

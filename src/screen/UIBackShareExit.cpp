@@ -11,6 +11,7 @@
 #include "platform/engine/Text.h"
 #include "screen/NoteTitle.h"
 #include "screen/UI.h"
+#include "services/AdmobUIManagerNEW.h"
 #include "speech/voice.h"
 
 namespace vn {
@@ -224,6 +225,12 @@ void UI::ClsExit() {
 
 void UI::btnExit() {
   Show(wndExit, false);
+  // With an interstitial, the manager leaves the app once the ad has gone.
+  if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance; ads && ads->isAdsShow()) {
+    ads->ShowAds();
+    ads->level = "exit";
+    return;
+  }
   platform::MoveToBackAndFinish(engine());
 }
 
