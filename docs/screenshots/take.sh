@@ -69,6 +69,17 @@ shot_with() {
   XDG_CONFIG_HOME="$data/config" shot "$2" "$3"
 }
 
+# The first launch's language choice, preselected from the system language.
+shot_start() {  # shot_start NAME LOCALE
+  rm -rf "$data/notes"
+  printf 'frames 2\n' > "$data/script.txt"
+  env -u LC_ALL -u LC_MESSAGES LANG="$2" "$app" --data-dir "$data/notes" \
+    --script "$data/script.txt" --screenshot "$here/$1.png"
+}
+
+shot_start language ja_JP.UTF-8
+shot settings "tap btnSettings"
+shot exit "key escape"
 shot categories "frames 1"
 shot notes "tap 0000Category"
 shot note "tap 0000Category
