@@ -9,6 +9,7 @@
 #include "core/Lang.h"
 #include "core/start.h"
 #include "notes/NotesTestSupport.h"
+#include "platform/analytics/FakeAnalytics.h"
 #include "platform/android/SystemLanguage.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Dropdown.h"
@@ -34,9 +35,11 @@ class StartRun {
           if (it == environment.end()) return std::nullopt;
           return it->second;
         }));
+    platform::EventAnalytics::Install(analytics);
     app_.Start("start");
     runner_ = app_.MakeRunner(out_);
   }
+  ~StartRun() { platform::EventAnalytics::Install(nullptr); }
 
   void Run(const std::string& script) {
     std::istringstream in(script);
@@ -56,6 +59,15 @@ class StartRun {
     return engine().FindPath("Sounds/click")->GetComponent<platform::AudioSource>()->playCount;
   }
   nlohmann::json Prefs() { return app_.Prefs(); }
+  // The language events reported so far.
+  std::vector<std::string> LanguageEvents() {
+    std::vector<std::string> events;
+    for (const auto& r : analytics->reports)
+      if (r.starts_with("event:{lng:")) events.push_back(r);
+    return events;
+  }
+
+  std::shared_ptr<platform::FakeAnalytics> analytics = std::make_shared<platform::FakeAnalytics>();
 
  private:
   TempDir dir_;
@@ -133,20 +145,34 @@ TEST(LanguageChoice, SaveAndBackStoreTheChoiceAndLoadTheNotesScreen) {
     std::vector<std::string> prefs;
     std::string script;
     int language, languageTrue, clicks;
+    std::vector<std::string> events;
   };
   const Case cases[] = {
-      {"save Russian", {}, "tap btnSaveLanguage\n", 1, 1, 1},
-      {"save Afrikaans", {}, "select Dropdown_Language 6\ntap btnSaveLanguage\n", 2, 7, 1},
+      {"save Russian", {}, "tap btnSaveLanguage\n", 1, 1, 1, {"event:{lng:1}"}},
+      {"save Afrikaans",
+       {},
+       "select Dropdown_Language 6\ntap btnSaveLanguage\n",
+       2,
+       7,
+       1,
+       {"event:{lng:7}"}},
       {"save Japanese, sounds off",
        {"snd=1"},
        "select Dropdown_Language 26\ntap btnSaveLanguage\n",
        27,
        27,
-       0},
-      {"Back", {}, "select Dropdown_Language 26\nkey escape\n", 27, 27, 0},
+       0,
+       {"event:{lng:27}"}},
+      {"Back", {}, "select Dropdown_Language 26\nkey escape\n", 27, 27, 0, {}},
       // one choice, one load: further taps and a held Back while it loads change nothing
-      {"save twice", {}, "tap btnSaveLanguage\ntap btnSaveLanguage\n", 1, 1, 1},
-      {"save, then hold Back", {}, "tap btnSaveLanguage\nkey escape 0.5\n", 1, 1, 1},
+      {"save twice", {}, "tap btnSaveLanguage\ntap btnSaveLanguage\n", 1, 1, 1, {"event:{lng:1}"}},
+      {"save, then hold Back",
+       {},
+       "tap btnSaveLanguage\nkey escape 0.5\n",
+       1,
+       1,
+       1,
+       {"event:{lng:1}"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,6 +186,7 @@ TEST(LanguageChoice, SaveAndBackStoreTheChoiceAndLoadTheNotesScreen) {
     EXPECT_EQ(run.engine().scenes().activeSceneName(), "31-05-18");
     EXPECT_EQ(run.Prefs()["LANGUAGE"], c.language);
     EXPECT_EQ(run.Prefs()["LANGUAGE_TRUE"], c.languageTrue);
+    EXPECT_EQ(run.LanguageEvents(), c.events);
   }
 }
 
