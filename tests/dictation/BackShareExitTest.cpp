@@ -173,13 +173,15 @@ TEST(Quitting, LeavesAtOnceOrAfterTheInterstitial) {
     SCOPED_TRACE(withAd ? "interstitial" : "no interstitial");
     TempDir dir;
     AdsRun run(dir.path(), {"LANGUAGE=2"});
+    // Without a microphone the first Back closes the error window that says so; the second
+    // shows the exit window. Each stops the recording window, which may show an interstitial
+    // itself, so the ad loads only once the exit window is up.
+    ASSERT_EQ(run.Run("key escape\nwait 0.35\nkey escape\n"), 0) << run.errors;
+    ASSERT_TRUE(run.app.engine().FindPath(kExit)->activeSelf());
     if (withAd) run.ad().Load();
     run.Log();
     // The run stops with the app: the line after the quit button never runs.
-    // Without a microphone the first Back closes the error window that says so.
-    EXPECT_EQ(run.Run("key escape\nwait 0.35\nkey escape\ntap btnSave\nno-such-command\n"),
-              withAd ? 2 : 0)
-        << run.errors;
+    EXPECT_EQ(run.Run("tap btnSave\nno-such-command\n"), withAd ? 2 : 0) << run.errors;
     EXPECT_FALSE(run.app.engine().FindPath(kExit)->activeSelf());
     if (!withAd) {
       EXPECT_TRUE(run.app.engine().quitting());
