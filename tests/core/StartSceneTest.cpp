@@ -187,6 +187,8 @@ TEST(LanguageChoice, SaveAndBackStoreTheChoiceAndLoadTheNotesScreen) {
     EXPECT_EQ(run.Prefs()["LANGUAGE"], c.language);
     EXPECT_EQ(run.Prefs()["LANGUAGE_TRUE"], c.languageTrue);
     EXPECT_EQ(run.LanguageEvents(), c.events);
+    // A Back still held when the notes screen arrives is not a Back there.
+    EXPECT_FALSE(run.engine().FindPath("Main/Canvas/wndExit")->activeSelf());
   }
 }
 
