@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
 #include "app/ServiceSettings.h"
@@ -132,6 +133,11 @@ App::App(const AppOptions& options) : options_(options) {
   engine_->services().Set(folder);
   auto speech = std::make_shared<SpeechSettings>(
       LoadSpeechSettings(options_.assetsDir / "config" / "voicenotes.toml"));
+  // Started before any scene, so its decoders have loaded by the first dictation.
+  if (options_.offlineRecognizer) {
+    offline_ = UseOfflineRecognizerWithoutKey(*speech);
+    if (!speech->unavailable.empty()) spdlog::warn("{}", speech->unavailable);
+  }
   engine_->services().Set(speech);
   auto http = std::make_shared<platform::HttpClient>();
   platform::InstallHttpClient(*engine_, http);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/OfflineRecognizer.h"
 #include "app/ScriptRunner.h"
 #include "platform/android/DesktopActivity.h"
 #include "platform/audio/Microphone.h"
@@ -35,6 +36,8 @@ struct AppOptions {
   // A 16-bit PCM WAV file that plays as the microphone from the first scene on. Without it a
   // headless run has no microphone until a script's "mic FILE.wav"; the window brings its own.
   std::filesystem::path microphone = {};
+  // With no service key set, start the offline recognizer as a child and dictate with it.
+  bool offlineRecognizer = false;
 };
 
 // One running app: the engine with its services (data folder, preferences, speech settings,
@@ -63,6 +66,7 @@ class App {
   void InstallAdsAndAnalytics(const platform::DataFolder& folder);
 
   AppOptions options_;
+  std::unique_ptr<OfflineRecognizer> offline_;  // outlives the engine, which may still send
   std::unique_ptr<platform::Engine> engine_;
   int microphonePoller_ = 0;
   std::shared_ptr<platform::DesktopActivity> activity_;

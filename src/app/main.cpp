@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/NotesShowCommand.h"
+#include "app/OfflineRecognizer.h"
 #include "app/RecognizeCommand.h"
 #include "app/SpeechSettings.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", std::string("voicenotes ") + VN_VERSION);
 
   vn::AppOptions options;
+  options.offlineRecognizer = true;
   std::string dataDir, scene = "start", script, screenshot;
   bool headless = false;
   const CLI::Validator notEmpty(
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
 
     if (recognize->parsed()) {
       const auto assets = vn::DefaultAssetsDir();
-      const auto settings = vn::LoadSpeechSettings(assets / "config" / "voicenotes.toml");
+      auto settings = vn::LoadSpeechSettings(assets / "config" / "voicenotes.toml");
+      const auto offline = vn::UseOfflineRecognizerWithoutKey(settings);
       return vn::RunRecognizeCommand(wav, language, settings, std::cout, std::cerr);
     }
 

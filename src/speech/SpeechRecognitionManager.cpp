@@ -75,6 +75,7 @@ long SpeechRecognitionManager::Recognize(platform::AudioClip* clip, const Contex
   const Config* config = CurrentConfig();
   if (!config) throw std::runtime_error("Config isn't seted! Use SetConfig method!");
   if (!clip) throw std::runtime_error("AudioClip isn't seted!");
+  if (!client_.serviceUnavailable.empty()) throw std::runtime_error(client_.serviceUnavailable);
   std::string address;
   switch (config->recognitionType) {
     case GoogleNetworkType::SPEECH_RECOGNIZE:

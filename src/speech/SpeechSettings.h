@@ -19,6 +19,15 @@ struct SpeechSettings {
   std::string apiKey;  // a secret: never logged or shown
   std::string baseUrl = "https://speech.googleapis.com";
   std::chrono::milliseconds requestTimeout{60'000};
+  // baseUrl is the offline recognizer this app started, because no key was set.
+  bool offline = false;
+  // Why no recognizer can be reached (the offline one could not start); every dictation
+  // then fails with this message.
+  std::string unavailable;
 };
+
+// Which recognizer dictation goes to, for the settings window: the offline one, or the
+// service's address.
+std::string RecognizerInUse(const SpeechSettings& settings);
 
 }  // namespace vn

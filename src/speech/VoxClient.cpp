@@ -31,6 +31,7 @@ void VoxClient::ApplySettings() {
   apiKey = settings->apiKey;
   serviceAddress = settings->baseUrl;
   requestTimeout = settings->requestTimeout;
+  serviceUnavailable = settings->unavailable;
 }
 
 void VoxClient::Awake() {

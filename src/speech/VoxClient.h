@@ -63,6 +63,8 @@ class VoxClient : public platform::Behaviour {
   std::string apiKey;
   std::string serviceAddress = "https://speech.googleapis.com";
   std::chrono::milliseconds requestTimeout{60'000};
+  // Set when no recognizer can be reached: every request fails with this message.
+  std::string serviceUnavailable;
 
   std::optional<Contexts> _currentSpeechContexts;
   std::unique_ptr<ServiceLocator> _serviceLocator;

@@ -1,0 +1,190 @@
+#include "speechd/Decoder.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include <pocketsphinx.h>
+#include <spdlog/spdlog.h>
+#include <sphinxbase/ckd_alloc.h>
+#include <sphinxbase/err.h>
+
+namespace vn::speechd {
+
+namespace {
+
+constexpr const char* kHintSearch = "hints";
+constexpr double kFrameSeconds = 0.01;  // the model's frame rate is 100 per second
+
+bool IsFiller(std::string_view word) {
+  return word.empty() || word.front() == '<' || word.front() == '[' || word.front() == '+';
+}
+
+// "read(2)" is the dictionary's second pronunciation of "read".
+std::string BaseWord(std::string_view word) {
+  const size_t paren = word.find('(');
+  return std::string(paren == std::string_view::npos ? word : word.substr(0, paren));
+}
+
+std::string JoinWords(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::string word, out;
+  while (in >> word) {
+    if (IsFiller(word)) continue;
+    if (!out.empty()) out += ' ';
+    out += BaseWord(word);
+  }
+  return out;
+}
+
+void LibraryLog(void*, err_lvl_t level, const char* format, ...) {
+  if (level < ERR_WARN) return;
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::string_view line(text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+  if (line.empty()) return;
+  if (level == ERR_WARN)
+    spdlog::warn("pocketsphinx: {}", line);
+  else
+    spdlog::error("pocketsphinx: {}", line);
+}
+
+// Puts the dictation search back however the grammar decode ends.
+struct SearchRestore {
+  ps_decoder_t* ps;
+  const std::string& name;
+  ~SearchRestore() {
+    if (ps_set_search(ps, name.c_str()) < 0) spdlog::error("cannot restore the dictation search");
+    ps_unset_search(ps, kHintSearch);
+  }
+};
+
+}  // namespace
+
+ModelPaths ModelPaths::EnglishUnder(const std::filesystem::path& dir) {
+  return {dir / "en-us", dir / "en-us.lm.bin", dir / "cmudict-en-us.dict"};
+}
+
+void Decoder::RouteLibraryLog() {
+  err_set_logfp(nullptr);
+  err_set_callback(&LibraryLog, nullptr);
+}
+
+Decoder::Decoder(const ModelPaths& model) {
+  for (const auto& path : {model.hmm, model.lm, model.dict}) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+      throw DecoderError("speech model file missing: " + path.string());
+  }
+  const std::string hmm = model.hmm.string(), lm = model.lm.string(), dict = model.dict.string();
+  // Without filler words inside the phrase grammar, a grammar decode of a clip that speaks
+  // none of the phrases mostly ends with no result instead of a forced one.
+  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
+                                 "-dict", dict.c_str(), "-fsgusefiller", "no", nullptr);
+  if (!config) throw DecoderError("the speech decoder refused its settings");
+  ps_ = ps_init(config);
+  cmd_ln_free_r(config);
+  if (!ps_) throw DecoderError("cannot load the speech model from " + model.hmm.string());
+  const char* search = ps_get_search(ps_);
+  dictationSearch_ = search ? search : "";
+}
+
+Decoder::~Decoder() {
+  if (ps_) ps_free(ps_);
+}
+
+bool Decoder::HasWord(std::string_view word) const {
+  const std::string w(word);
+  char* pron = ps_lookup_word(ps_, w.c_str());
+  if (!pron) return false;
+  ckd_free(pron);
+  return true;
+}
+
+void Decoder::Run(std::span<const std::int16_t> pcm) {
+  // A new stream resets the front end's noise estimate, which would otherwise carry over from
+  // the previous clip and change what the next one decodes to.
+  if (ps_start_stream(ps_) < 0) throw DecoderError("the decoder cannot start a stream");
+  if (ps_start_utt(ps_) < 0) throw DecoderError("the decoder cannot start an utterance");
+  // The whole clip as one utterance: fed in pieces, the cepstral mean of earlier clips
+  // would carry over and the same clip could come out differently.
+  const int rc = ps_process_raw(ps_, pcm.data(), pcm.size(), FALSE, TRUE);
+  if (ps_end_utt(ps_) < 0 || rc < 0) throw DecoderError("the decoder failed on the audio");
+}
+
+Hypothesis Decoder::Best() {
+  Hypothesis best;
+  int32 score = 0;
+  const char* hyp = ps_get_hyp(ps_, &score);
+  if (!hyp) return best;
+  best.transcript = JoinWords(hyp);
+  if (best.transcript.empty()) return best;
+
+  logmath_t* lmath = ps_get_logmath(ps_);
+  double posteriorSum = 0;
+  int words = 0;
+  for (ps_seg_t* seg = ps_seg_iter(ps_); seg; seg = ps_seg_next(seg)) {
+    int32 ascr = 0, lscr = 0, lback = 0;
+    const int32 posterior = ps_seg_prob(seg, &ascr, &lscr, &lback);
+    const char* word = ps_seg_word(seg);
+    if (!word || IsFiller(word)) continue;
+    int sf = 0, ef = 0;
+    ps_seg_frames(seg, &sf, &ef);
+    best.words.push_back({BaseWord(word), sf * kFrameSeconds, (ef + 1) * kFrameSeconds});
+    posteriorSum += logmath_exp(lmath, posterior);
+    ++words;
+  }
+  if (words > 0) best.confidence = posteriorSum / words;
+  const int frames = ps_get_n_frames(ps_);
+  if (frames > 0) best.scorePerFrame = static_cast<double>(score) / frames;
+  return best;
+}
+
+Dictation Decoder::Dictate(std::span<const std::int16_t> pcm, int maxAlternatives) {
+  Dictation out;
+  if (pcm.empty()) return out;
+  Run(pcm);
+  out.best = Best();
+  if (out.best.transcript.empty() || maxAlternatives <= 1) return out;
+
+  // The n-best list repeats a transcript for every filler or pronunciation variant; a bound
+  // on the walk keeps a long clip from spending seconds here.
+  const int walk = 20 * maxAlternatives;
+  int seen = 0;
+  ps_nbest_t* nbest = ps_nbest(ps_);
+  while (nbest && seen++ < walk &&
+         static_cast<int>(out.alternatives.size()) < maxAlternatives - 1) {
+    int32 score = 0;
+    const char* hyp = ps_nbest_hyp(nbest, &score);
+    if (hyp) {
+      std::string text = JoinWords(hyp);
+      bool known = text.empty() || text == out.best.transcript;
+      for (const auto& a : out.alternatives) known = known || a == text;
+      if (!known) out.alternatives.push_back(std::move(text));
+    }
+    nbest = ps_nbest_next(nbest);
+  }
+  if (nbest) ps_nbest_free(nbest);
+  return out;
+}
+
+Hypothesis Decoder::MatchPhrases(std::span<const std::int16_t> pcm,
+                                 const std::vector<std::string>& phrases) {
+  if (pcm.empty() || phrases.empty()) return {};
+  std::string jsgf = "#JSGF V1.0;\ngrammar hints;\npublic <hint> = ";
+  for (size_t i = 0; i < phrases.size(); ++i) jsgf += (i ? " | ( " : "( ") + phrases[i] + " )";
+  jsgf += ";\n";
+  if (ps_set_jsgf_string(ps_, kHintSearch, jsgf.c_str()) < 0)
+    throw DecoderError("the decoder refused the phrase grammar");
+  SearchRestore restore{ps_, dictationSearch_};
+  if (ps_set_search(ps_, kHintSearch) < 0) throw DecoderError("cannot switch to the grammar");
+  Run(pcm);
+  return Best();
+}
+
+}  // namespace vn::speechd

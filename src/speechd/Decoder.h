@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ps_decoder_s;
+
+namespace vn::speechd {
+
+struct DecoderError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Where the acoustic model, language model and pronouncing dictionary live.
+struct ModelPaths {
+  std::filesystem::path hmm;
+  std::filesystem::path lm;
+  std::filesystem::path dict;
+
+  // The Debian en-US model under `dir` (en-us/, en-us.lm.bin, cmudict-en-us.dict).
+  static ModelPaths EnglishUnder(const std::filesystem::path& dir);
+};
+
+struct WordTiming {
+  std::string word;
+  double start = 0;  // seconds from the clip's start
+  double end = 0;
+};
+
+struct Hypothesis {
+  std::string transcript;  // words separated by single spaces, fillers left out
+  double confidence = 0;   // average word posterior, 0 to 1
+  std::vector<WordTiming> words;
+  // The decoder's path score per 10 ms frame, in its own log units (base 1.0001). Its
+  // acoustic part is scaled against the best-fitting sound of each frame, so paths of
+  // different searches over the same clip compare: a closer fit scores higher.
+  double scorePerFrame = 0;
+};
+
+struct Dictation {
+  Hypothesis best;                        // empty transcript: no words heard
+  std::vector<std::string> alternatives;  // distinct n-best transcripts after `best`
+};
+
+// One PocketSphinx decoder. Not thread-safe: each worker thread owns one. Every clip is
+// decoded as a whole utterance, so no state carries from one clip to the next.
+class Decoder {
+ public:
+  // Throws DecoderError when the model cannot be loaded.
+  explicit Decoder(const ModelPaths& model);
+  ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // Free dictation with the language model; up to `maxAlternatives` - 1 alternatives.
+  Dictation Dictate(std::span<const std::int16_t> pcm16k, int maxAlternatives);
+
+  // Decodes the clip with a grammar of `phrases` (each a space-separated list of dictionary
+  // words); an empty transcript when no phrase fits at all. Throws DecoderError when the
+  // grammar is refused.
+  Hypothesis MatchPhrases(std::span<const std::int16_t> pcm16k,
+                          const std::vector<std::string>& phrases);
+
+  bool HasWord(std::string_view lowerCaseWord) const;
+
+  // Sends the library's warnings and errors to our log and drops its chatter. Call once,
+  // before any decoder exists.
+  static void RouteLibraryLog();
+
+ private:
+  void Run(std::span<const std::int16_t> pcm16k);
+  Hypothesis Best();
+
+  ps_decoder_s* ps_ = nullptr;
+  std::string dictationSearch_;
+};
+
+}  // namespace vn::speechd

@@ -1,0 +1,163 @@
+// voicenotes-speechd: offline speech recognition behind the same HTTP interface as the cloud
+// service, for when no service key is set. Prints "listening http://HOST:PORT" on standard
+// output once bound, then loads its decoders.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
+
+#include "speechd/Server.h"
+
+namespace {
+
+constexpr const char* kKeyVariable = "VOICENOTES_SPEECHD_KEY";
+
+// The key from the environment, else from the file; empty when neither gives one.
+std::string ReadKey(const std::string& keyFile) {
+  if (const char* env = std::getenv(kKeyVariable); env && *env) {
+    std::string key = env;
+    ::unsetenv(kKeyVariable);
+    return key;
+  }
+  if (keyFile.empty()) return {};
+  std::ifstream in(keyFile, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the key file " + keyFile);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string key = text.str();
+  while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+  return key;
+}
+
+bool SplitAddress(const std::string& address, std::string& host, int& port) {
+  const size_t colon = address.rfind(':');
+  if (colon == std::string::npos) return false;
+  host = address.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  try {
+    size_t used = 0;
+    port = std::stoi(address.substr(colon + 1), &used);
+    return !host.empty() && used == address.size() - colon - 1 && port >= 0 && port <= 65535;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{
+      "voicenotes-speechd: offline speech recognition over HTTP. The key that requests "
+      "must carry comes from the environment variable VOICENOTES_SPEECHD_KEY or from "
+      "--key-file, never from the command line."};
+  std::string listen = "127.0.0.1:0", keyFile, modelDir = "/usr/share/pocketsphinx/model/en-us";
+  vn::speechd::ServerOptions options;
+  double ttlSeconds = 600;
+  bool exitWithStdin = false;
+  std::string logLevel = "info";
+  cli.add_option("--listen", listen, "HOST:PORT to serve on; port 0 picks a free one")
+      ->capture_default_str();
+  cli.add_option("--key-file", keyFile, "file holding the key");
+  cli.add_option("--model", modelDir, "PocketSphinx en-US model folder")->capture_default_str();
+  cli.add_option("--workers", options.workers, "decodes at once")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  cli.add_option("--waiting", options.waiting, "decodes that may wait; more get 429")
+      ->check(CLI::Range(0, 1024))
+      ->capture_default_str();
+  cli.add_option("--operation-ttl", ttlSeconds, "seconds a finished operation is kept")
+      ->check(CLI::Range(0.001, 86400.0))
+      ->capture_default_str();
+  cli.add_flag("--exit-with-stdin", exitWithStdin, "stop when standard input closes");
+  cli.add_option("--log-level", logLevel, "debug, info, warn or error")
+      ->check(CLI::IsMember({"debug", "info", "warn", "error"}))
+      ->capture_default_str();
+  CLI11_PARSE(cli, argc, argv);
+
+  auto logger = spdlog::stderr_color_st("speechd");
+  spdlog::set_default_logger(logger);
+  spdlog::set_pattern("voicenotes-speechd: %l: %v");
+  spdlog::set_level(spdlog::level::from_str(logLevel));
+
+  std::string host;
+  int port = 0;
+  if (!SplitAddress(listen, host, port)) {
+    std::cerr << "voicenotes-speechd: --listen needs HOST:PORT, got \"" << listen << "\"\n";
+    return 2;
+  }
+  try {
+    options.key = ReadKey(keyFile);
+  } catch (const std::exception& e) {
+    std::cerr << "voicenotes-speechd: " << e.what() << '\n';
+    return 2;
+  }
+  if (options.key.empty()) {
+    std::cerr << "voicenotes-speechd: no key: set " << kKeyVariable << " or pass --key-file\n";
+    return 2;
+  }
+  options.model = vn::speechd::ModelPaths::EnglishUnder(modelDir);
+  options.operationTtl =
+      std::chrono::milliseconds(static_cast<long long>(ttlSeconds * 1000.0 + 0.5));
+
+  // Signals are taken by a thread of their own, so they stop the server cleanly.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  vn::speechd::Decoder::RouteLibraryLog();
+  const auto started = std::chrono::steady_clock::now();
+  vn::speechd::Server server(options);
+  int bound = 0;
+  try {
+    bound = server.Bind(host, port);
+  } catch (const std::exception& e) {
+    std::cerr << "voicenotes-speechd: " << e.what() << '\n';
+    return 1;
+  }
+  const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  std::cout << "listening http://" << shown << ":" << bound << std::endl;
+
+  std::thread signals([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+  });
+  signals.detach();
+  if (exitWithStdin) {
+    std::thread([&] {
+      char buffer[256];
+      while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+      }
+      server.Stop();
+    }).detach();
+  }
+  int status = 0;
+  std::thread loader([&] {
+    const std::string error = server.WaitLoaded();
+    if (!error.empty()) {
+      status = 3;
+      server.Stop();
+      return;
+    }
+    spdlog::info("ready: {} decoder(s) loaded in {:.2f} s", options.workers,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  });
+  server.Listen();
+  loader.join();
+  // Accepted decodes are not waited for: nobody is left to read their answers.
+  std::_Exit(status);
+}
