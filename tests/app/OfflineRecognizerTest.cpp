@@ -8,6 +8,8 @@
 #include "AppTestSupport.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/WavFile.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/InputField.h"
 #include "speech/SpeechSettings.h"
 #include "speech/VoxClient.h"
 #include "speechd/SpeechClips.h"
@@ -105,6 +107,39 @@ TEST_F(NoServiceKey, TheRecognizeCommandUsesTheOfflineRecognizer) {
   EXPECT_EQ(::pclose(out), 0);
   ASSERT_TRUE(got);
   EXPECT_STREQ(line, "buy milk and bread after work\n");
+}
+
+TEST_F(NoServiceKey, ASpokenNoteIsRecognizedOfflineAndSaved) {
+  const auto speech = clips_.Flite("please call the dentist");
+  AppOptions options = Options();
+  options.prefs = {"LANGUAGE=2"};  // English interface and recognition language
+  App app(options);
+  app.Start("31-05-18");
+  std::ostringstream out;
+  auto runner = app.MakeRunner(out);
+  std::istringstream script(
+      "tap 0000Category\n"
+      "tap btnAddNote\n"
+      "mic " +
+      speech.string() +
+      "\n"
+      "tap btn_again\n"
+      "wait 2\n"
+      "tap btn_send\n"
+      "settle 60\n");
+  std::ostringstream err;
+  ASSERT_EQ(runner->Run(script, err), 0) << err.str();
+  const auto* field = app.engine()
+                          .FindPath(
+                              "Main/Canvas/Msg/wndSucc/Scroll View/Viewport/Content/"
+                              "TMPInputFieldTxt")
+                          ->GetComponent<platform::InputField>();
+  EXPECT_TRUE(field->text().starts_with("please call the dentist")) << field->text();
+
+  std::istringstream save("tap btn_create\n");
+  ASSERT_EQ(runner->Run(save, err), 0) << err.str();
+  const std::string file = Bytes(data_.path() / "SaveData.xml");
+  EXPECT_NE(file.find("please call the dentist"), std::string::npos);
 }
 
 }  // namespace
