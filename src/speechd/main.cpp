@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -131,10 +132,17 @@ int main(int argc, char** argv) {
   const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::cout << "listening http://" << shown << ":" << bound << std::endl;
 
+  // A stop asked for before the server runs would be lost: wait until it runs (or has ended).
+  std::atomic<bool> listenEnded{false};
+  auto stop = [&] {
+    while (!server.IsRunning() && !listenEnded)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.Stop();
+  };
   std::thread signals([&] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    server.Stop();
+    stop();
   });
   signals.detach();
   if (exitWithStdin) {
@@ -142,7 +150,7 @@ int main(int argc, char** argv) {
       char buffer[256];
       while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
       }
-      server.Stop();
+      stop();
     }).detach();
   }
   int status = 0;
@@ -150,13 +158,14 @@ int main(int argc, char** argv) {
     const std::string error = server.WaitLoaded();
     if (!error.empty()) {
       status = 3;
-      server.Stop();
+      stop();
       return;
     }
     spdlog::info("ready: {} decoder(s) loaded in {:.2f} s", options.workers,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   });
   server.Listen();
+  listenEnded = true;
   loader.join();
   // Accepted decodes are not waited for: nobody is left to read their answers.
   std::_Exit(status);
