@@ -6,12 +6,14 @@
 #include "platform/engine/InputField.h"
 #include "speech/VoxClient.h"
 #include "speech/gif.h"
+#include "speech/runtime.h"
 #include "speech/voice.h"
 
 namespace vn {
 
 void RegisterSpeechBehaviours(platform::BehaviourRegistry& registry) {
   registry.Add<VoxClient>("VoxClient");
+  registry.Add<runtime>("runtime");
   registry.Add<voice>("voice")
       .Field("wndLoading", &voice::wndLoading)
       .Field("wndSucc", &voice::wndSucc)

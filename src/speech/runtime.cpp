@@ -1,0 +1,195 @@
+#include "speech/runtime.h"
+
+#include <cmath>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/Microphone.h"
+#include "platform/engine/Engine.h"
+#include "speech/VoxClient.h"
+
+namespace vn {
+
+namespace {
+
+constexpr int kPauseSearch = 20000;  // samples at the end of a phrase searched for a pause
+constexpr int kPauseLength = 500;    // a pause is longer than this many quiet samples
+
+}  // namespace
+
+std::shared_ptr<platform::Microphone> runtime::Mic() const {
+  return engine().services().Get<platform::Microphone>();
+}
+
+void runtime::Start() {
+  sp = VoxClient::_Instance;
+}
+
+void runtime::OnDestroy() {
+  if (_isStarted) StopRuntimeDetection();
+}
+
+void runtime::MicrophoneAuthorization() {
+  const auto mic = Mic();
+  if (!mic) {
+    isCanWork_ = false;
+    return;
+  }
+  mic->RequestUserPermission();
+  awaitingPermission_ = true;
+}
+
+void runtime::CheckMicrophones() {
+  const auto mic = Mic();
+  const auto devices = mic ? mic->devices() : std::vector<std::string>{};
+  isCanWork_ = !devices.empty();
+  if (isCanWork_) _microphoneDevice = devices.front();
+}
+
+void runtime::StartRuntimeDetection() {
+  _createdClip.reset();
+  const auto mic = Mic();
+  _micRecordClip = mic ? mic->Start(_microphoneDevice, true, 1, _sampleRate) : nullptr;
+  if (!_micRecordClip) {
+    // No microphone, or it cannot capture: detection stays off rather than reading nothing.
+    engine().log().Write("runtime: the microphone could not start");
+    _isStarted = false;
+    return;
+  }
+  _checkingSamples.assign(static_cast<size_t>(_micRecordClip->samples()) *
+                              static_cast<size_t>(_micRecordClip->channels()),
+                          0.0f);
+  _positionOfSamplesToPlay = 0;
+  _positionOfLastSample = 0;
+  _isRecord = false;
+  _isPlaying = false;
+  _isReadyToRecord = false;
+  _endTimeToTalking = 0;
+  _isStarted = true;
+  _timeToStartRecording = engine().time().time + _initialTimeToListen;
+}
+
+void runtime::StopRuntimeDetection() {
+  _checkingSamples = {};
+  _workingData = {};
+  _isStarted = false;
+  _isRecord = false;
+  if (const auto mic = Mic()) mic->End(_microphoneDevice);
+  _micRecordClip.reset();
+}
+
+void runtime::Update() {
+  if (awaitingPermission_) {
+    const auto mic = Mic();
+    if (!mic || mic->HasUserAuthorizedPermission()) {
+      awaitingPermission_ = false;
+      CheckMicrophones();
+    }
+  }
+  if (!_isStarted) return;
+  const auto mic = Mic();
+  if (!mic || !_micRecordClip) return;
+  _positionOfLastSample = mic->GetPosition(_microphoneDevice);
+  _micRecordClip->GetData(_checkingSamples, 0);
+  Listen();
+  if (_isRecord) RingCopy();
+  const float now = engine().time().time;
+  if (_isPlaying) {
+    _timeToStartRecording = now;
+    _isPlaying = false;
+  }
+  if (now > _timeToStartRecording) _isReadyToRecord = true;
+}
+
+int runtime::SpeechStart(int from, int to) const {
+  int count = 0;
+  for (int j = from; j < to; ++j) {
+    if (std::fabs(_checkingSamples[static_cast<size_t>(j)]) >= _noiseLevel) {
+      if (++count > 5) return j;
+    } else {
+      count = 0;
+    }
+  }
+  return -1;
+}
+
+int runtime::SearchRing() const {
+  const int p = _positionOfSamplesToPlay, l = _positionOfLastSample;
+  if (p <= l) return SpeechStart(p, l);
+  const int a = SpeechStart(p, static_cast<int>(_checkingSamples.size()));
+  return a >= 0 ? a : SpeechStart(0, l);
+}
+
+void runtime::RingCopy() {
+  const auto at = [this](int i) { return _checkingSamples.begin() + i; };
+  if (_positionOfLastSample < _positionOfSamplesToPlay) {
+    _workingData.insert(_workingData.end(), at(_positionOfSamplesToPlay), _checkingSamples.end());
+    _positionOfSamplesToPlay = 0;
+  }
+  if (_positionOfLastSample > _positionOfSamplesToPlay)
+    _workingData.insert(_workingData.end(), at(_positionOfSamplesToPlay),
+                        at(_positionOfLastSample));
+  _positionOfSamplesToPlay = _positionOfLastSample;
+}
+
+void runtime::Listen() {
+  if (!_isReadyToRecord) return;
+  const int a = SearchRing();
+  const float now = engine().time().time;
+  if (_isRecord) {
+    if (now >= _endTimeToTalking && _endTimeToTalking != 0) PhraseEnd();
+    return;
+  }
+  if (a < 0) return;
+  _endTimeToTalking = now + static_cast<float>(_recordLength);
+  _workingData = contin_rec ? work : std::vector<float>{};
+  contin_rec = false;
+  _positionOfSamplesToPlay = a;
+  _isRecord = true;
+  if (sp) sp->StartedRecordEventHandler();
+}
+
+void runtime::PhraseEnd() {
+  work = {};
+  const int n = static_cast<int>(_workingData.size());
+  int k = n, run = 0, split = 0;
+  bool found = false, quiet = false;
+  for (;;) {
+    --k;
+    if (found || k <= n - kPauseSearch || k < 0) {
+      // A phrase shorter than the search (the microphone delivered too little) is searched to
+      // its first sample; with no pause in it, nothing is cut off.
+      split = k >= 0 ? k : (found ? 0 : n - 1);
+      break;
+    }
+    const float x = _workingData[static_cast<size_t>(k)];
+    // The sample itself, not its magnitude: every sample below the level is quiet.
+    if (x < _noiseLevel) {
+      ++run;
+      quiet = true;
+      continue;
+    }
+    if (quiet && run > kPauseLength) {
+      found = true;
+      contin_rec = true;
+    }
+    run = 0;
+    quiet = false;
+  }
+  if (n > 0 && split < n - 1) {
+    const auto from = _workingData.begin() + split, to = _workingData.begin() + (n - 1);
+    work.assign(from, to);
+    _workingData.erase(from, to);
+  }
+  _endTimeToTalking = 0;
+  _isReadyToRecord = false;
+  _isRecord = false;
+  _isPlaying = true;
+  RingCopy();
+  _createdClip.reset();
+  _createdClip =
+      platform::AudioClip::Create("Speech", static_cast<int>(_workingData.size()), 1, _sampleRate);
+  _createdClip->SetData(_workingData, 0);
+  if (sp) sp->FinishedRecordEventHandler(_createdClip);
+}
+
+}  // namespace vn
