@@ -1,9 +1,5 @@
 #include "notes/xmldata.h"
 
-#include <time.h>
-
-#include <chrono>
-#include <ctime>
 #include <stdexcept>
 
 #include "core/Global.h"
@@ -11,35 +7,13 @@
 #include "notes/NotesXmlReader.h"
 #include "notes/NotesXmlWriter.h"
 #include "platform/engine/Engine.h"
+#include "platform/files/AsideName.h"
 #include "platform/files/DataFolder.h"
 #include "platform/files/WholeFile.h"
 
 namespace vn {
 
 namespace {
-
-std::string UtcStamp() {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  return stamp;
-}
-
-// A name beside `file` that is not taken yet: <name>.unreadable-<UTC time>[-<n>].
-std::filesystem::path AsideName(const std::filesystem::path& file) {
-  std::filesystem::path base = file;
-  base += ".unreadable-" + UtcStamp();
-  std::filesystem::path candidate = base;
-  for (int n = 2; n < 1000; ++n) {
-    std::error_code ignored;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ignored))) break;
-    candidate = base;
-    candidate += "-" + std::to_string(n);
-  }
-  return candidate;
-}
 
 std::shared_ptr<std::vector<Category>> NoCategories() {
   return std::make_shared<std::vector<Category>>();
@@ -56,6 +30,17 @@ void xmldata::prevStart() {
   _FileLocation = folder ? folder->path().string() : std::string();
   ndata._Cat.reset();
   _FileName = "SaveData";
+  if (!_FileLocation.empty()) {
+    if (const int removed = platform::RemoveStaleTemporaryFiles(FilePath()))
+      engine().log().Write("removed " + std::to_string(removed) +
+                           " temporary files of unfinished saves");
+  }
+}
+
+bool xmldata::HasFile() const {
+  std::error_code ec;
+  return !_FileLocation.empty() && std::filesystem::symlink_status(FilePath(), ec).type() !=
+                                       std::filesystem::file_type::not_found;
 }
 
 void xmldata::onStart() {
@@ -100,12 +85,12 @@ std::string xmldata::LoadXML() {
   return _data;
 }
 
-void xmldata::btnLoadXML() {
+bool xmldata::btnLoadXML() {
   std::string name = _FileName + ".xml";
   if (_FileLocation.empty()) {
     engine().log().Write("can't load " + name + ": there is no data folder");
     ndata._Cat = NoCategories();
-    return;
+    return false;
   }
   std::filesystem::path file = FilePath();
   auto read = platform::ReadWholeFile(file);
@@ -116,23 +101,25 @@ void xmldata::btnLoadXML() {
     else
       KeepUnloadable(file, read.error);
     ndata._Cat = NoCategories();
-    return;
+    return false;
   }
   _data = std::string(StripBom(read.bytes));
   if (_data.empty()) {
     engine().log().Write("can't deserialize");
-    return;
+    return false;
   }
   try {
     ndata = DeserializeObject(_data);
   } catch (const NotesXmlError& e) {
     KeepUnloadable(file, e.what());
     ndata._Cat = NoCategories();
+    return false;
   }
+  return true;
 }
 
 void xmldata::KeepUnloadable(const std::filesystem::path& file, const std::string& reason) {
-  std::filesystem::path aside = AsideName(file);
+  std::filesystem::path aside = platform::UnreadableAsideName(file);
   auto copied = platform::CopyFileAside(file, aside);
   engine().log().Write("can't load " + file.filename().string() + ": " + reason + "; " +
                        (copied ? "kept a copy as " + aside.filename().string()

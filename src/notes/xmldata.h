@@ -16,14 +16,18 @@ class lng;
 // Owns the notes file "SaveData.xml" in the data folder: builds the default content on the first
 // run, loads the file at start-up and rewrites it after every change of `ndata`.
 //
-// Saves replace the file crash-safely (the previous file stays until the new one is on disk).
-// A file that cannot be loaded is never lost: it is left in place, copied aside as
-// "SaveData.xml.unreadable-<UTC time>", and the records start with an empty category list.
+// Saves replace the file crash-safely (the previous file stays until the new one is on disk);
+// prevStart removes the temporary files of saves that were killed mid-way. A file that cannot be
+// loaded is never lost: it is copied aside as "SaveData.xml.unreadable-<UTC time>" and the
+// records start with an empty category list; the next save replaces the file itself.
 class xmldata : public platform::Behaviour {
  public:
   void prevStart();
   void onStart();
-  void btnLoadXML();
+  // True when the file was read and its records are loaded.
+  bool btnLoadXML();
+  // Whether there is anything at the file's path, readable or not.
+  bool HasFile() const;
   void SaveXML();
   void CreateXML(const std::string& data);
   std::string LoadXML();

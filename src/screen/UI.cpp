@@ -95,7 +95,10 @@ void UI::onStart() {
       _xmldata->btnLoadXML();
     } else {
       Global::FIRST_RUN(1);
-      _xmldata->onStart();
+      // A notes file without the flag (a restored backup, a lost or damaged preference store) is
+      // loaded as on a later launch; the default content replaces only one that cannot be read,
+      // after the load has kept a copy of it.
+      if (!_xmldata->HasFile() || !_xmldata->btnLoadXML()) _xmldata->onStart();
     }
     ndata = _xmldata->ndata;
   } else {

@@ -1,8 +1,15 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "AppTestSupport.h"
 #include "core/Lang.h"
+#include "notes/NotesXmlWriter.h"
+#include "platform/prefs/SqlitePreferenceStore.h"
 
 namespace vn::test {
 namespace {
@@ -46,11 +53,11 @@ TEST(FirstRun, WritesTheDefaultFileOfTheLanguageAndLaterRunsKeepItByteForByte) {
     int row;
     int language;  // what LANGUAGE reads after the first start
   } cases[] = {
-      {{}, 2, 2},                  // LANGUAGE 0 becomes 2 before anything else
-      {{"LANGUAGE=1"}, 1, 1},      // Russian content
-      {{"LANGUAGE=2"}, 2, 2},      //
-      {{"LANGUAGE=27"}, 2, 27},    // no content of its own: English
-      {{"LANGUAGE=43"}, 2, 43},    //
+      {{}, 2, 2},                // LANGUAGE 0 becomes 2 before anything else
+      {{"LANGUAGE=1"}, 1, 1},    // Russian content
+      {{"LANGUAGE=2"}, 2, 2},    //
+      {{"LANGUAGE=27"}, 2, 27},  // no content of its own: English
+      {{"LANGUAGE=43"}, 2, 43},  //
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -81,7 +88,8 @@ TEST(FirstRun, UnloadableNotesFileIsKeptWithACopyBesideItAndTheScreenStartsEmpty
   } cases[] = {
       {"not XML", "this is not xml"},
       {"wrong root", "<?xml version=\"1.0\"?><Other />"},
-      {"bad integer", "<NotesData><_Cat><Category><color>red</color></Category></_Cat></NotesData>"},
+      {"bad integer",
+       "<NotesData><_Cat><Category><color>red</color></Category></_Cat></NotesData>"},
       {"cut short", DefaultFileBytes(2).substr(0, 300)},
   };
   for (const auto& c : cases) {
@@ -114,6 +122,106 @@ TEST(FirstRun, EmptyNotesFileLoadsNothingAndIsLeftAsItIs) {
     EXPECT_EQ(run.Run("log\n"), "can't deserialize\n");
     EXPECT_EQ(run.app.engine().Find("Cat1"), nullptr);
   }
+}
+
+// A user's own notes file, as a backup or another machine would bring it.
+std::string OwnNotesFile() {
+  NotesData data;
+  data._Cat = std::make_shared<std::vector<Category>>();
+  for (const char* name : {"Shopping", "Work"}) {
+    auto notes = std::make_shared<std::vector<Notes>>();
+    for (int i = 0; i < 3; ++i)
+      notes->push_back({0, i, std::string(name) + " " + std::to_string(i), "body"});
+    data._Cat->push_back({0, 1, std::string(name), notes});
+  }
+  return WriteNotesXml(data);
+}
+
+int Count(const TempDir& dir, const std::string& prefix) {
+  int n = 0;
+  for (const auto& name : dir.Names()) n += name.rfind(prefix, 0) == 0;
+  return n;
+}
+
+// A store that says nothing of the notes file (none, empty, damaged, not a database) never
+// costs the notes: the file is loaded as on a later launch and stays as it was.
+TEST(FirstRun, NotesFileOutlivesALostOrDamagedPreferenceStore) {
+  const auto writeStore = [](const std::filesystem::path& file) {
+    platform::SqlitePreferenceStore store(file);
+    store.SetInt("FIRST_RUN", 1);
+    store.SetInt("LANGUAGE", 2);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> store;
+    bool movedAside;
+  } cases[] = {
+      {"restored backup, no store", [](const auto&) {}, false},
+      {"empty store", [](const auto& file) { Put(file, ""); }, false},
+      {"second page damaged",
+       [&](const auto& file) {
+         writeStore(file);
+         std::string bytes = Bytes(file);
+         ASSERT_GE(bytes.size(), 8192u);
+         bytes.replace(4096, 4096, std::string(4096, '\xA5'));
+         Put(file, bytes);
+       },
+       true},
+      {"not a database", [](const auto& file) { Put(file, std::string(4096, 'j')); }, true},
+  };
+  const std::string own = OwnNotesFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto file = dir / "SaveData.xml";
+    Put(file, own);
+    c.store(dir / "prefs.sqlite3");
+    for (int launch = 0; launch < 2; ++launch) {
+      AppRun run(dir.path());
+      EXPECT_EQ(Bytes(file), own);
+      EXPECT_EQ(run.Run("log\n").find("file saved"), std::string::npos);
+      EXPECT_NE(run.app.engine().Find("Cat1"), nullptr);
+      EXPECT_EQ(nlohmann::json::parse(run.Run("prefs\n"))["FIRST_RUN"], 1);
+    }
+    EXPECT_EQ(Count(dir, "prefs.sqlite3.unreadable-"), c.movedAside ? 1 : 0);
+  }
+}
+
+TEST(FirstRun, UnreadableNotesFileWithoutItsFlagIsCopiedAsideBeforeTheDefaultContent) {
+  TempDir dir;
+  const auto file = dir / "SaveData.xml";
+  Put(file, "this is not xml");
+  AppRun run(dir.path());
+  EXPECT_EQ(Bytes(file), DefaultFileBytes(2));
+  int copies = 0;
+  for (const auto& name : dir.Names()) {
+    if (name.rfind("SaveData.xml.unreadable-", 0) != 0) continue;
+    ++copies;
+    EXPECT_EQ(Bytes(dir / name), "this is not xml");
+  }
+  EXPECT_EQ(copies, 1);
+}
+
+// Saves killed mid-way leave their temporary files; a start removes those whose writer is gone.
+TEST(StartUp, RemovesTheTemporaryFilesOfKilledSaves) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone);
+  TempDir dir;
+  for (const std::string& name : std::vector<std::string>{
+           ".SaveData.xml.tmp-" + dead + "-0", ".SaveData.xml.tmp-" + dead + "-7",
+           ".SaveData.xml.tmp-garbage", ".SaveData.xml.tmp-1-0", ".Other.xml.tmp-" + dead + "-0"})
+    Put(dir / name, "half a save");
+  { AppRun run(dir.path()); }
+  const auto names = dir.Names();
+  EXPECT_EQ(names.count(".SaveData.xml.tmp-" + dead + "-0"), 0u);
+  EXPECT_EQ(names.count(".SaveData.xml.tmp-" + dead + "-7"), 0u);
+  EXPECT_EQ(names.count(".SaveData.xml.tmp-garbage"), 0u);
+  EXPECT_EQ(names.count(".SaveData.xml.tmp-1-0"), 1u);  // pid 1 still runs: it may be mid-save
+  EXPECT_EQ(names.count(".Other.xml.tmp-" + dead + "-0"), 1u);
+  EXPECT_EQ(names.count("SaveData.xml"), 1u);
 }
 
 TEST(StartScene, LaterLaunchGoesOnToTheNotesScreen) {

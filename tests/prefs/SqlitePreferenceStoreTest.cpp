@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -68,12 +69,51 @@ TEST(SqlitePreferenceStore, WritesAreSeenAtOnceAndAfterReopening) {
   EXPECT_EQ(reopened.GetString("AdsLastShowTime", ""), "2026-12-22 21:30:00");
 }
 
-TEST(SqlitePreferenceStore, UnusableFileThrows) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "folder");
-  EXPECT_THROW(SqlitePreferenceStore(dir / "folder"), std::runtime_error);
-  Put(dir / "junk", std::string(4096, 'j'));
-  EXPECT_THROW(SqlitePreferenceStore(dir / "junk"), std::runtime_error);
+// What cannot be used as a store is moved aside whole, and a fresh store takes its place.
+TEST(SqlitePreferenceStore, UnusableFileIsMovedAsideAndAFreshStoreStarts) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"not a database", [](const auto& file) { Put(file, std::string(4096, 'j')); }},
+      {"second page damaged",
+       [](const auto& file) {
+         {
+           SqlitePreferenceStore store(file);
+           store.SetInt("FIRST_RUN", 1);
+         }
+         std::string bytes = Bytes(file);
+         ASSERT_GE(bytes.size(), 8192u);
+         bytes.replace(4096, 4096, std::string(4096, '\xA5'));
+         Put(file, bytes);
+       }},
+      {"a folder", [](const auto& file) { std::filesystem::create_directory(file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto file = dir / "p.sqlite3";
+    c.make(file);
+    const std::string before = Bytes(file);
+    {
+      SqlitePreferenceStore store(file);
+      EXPECT_EQ(store.GetInt("FIRST_RUN", -1), -1);
+      EXPECT_TRUE(store.SetInt("FIRST_RUN", 2));
+    }
+    std::vector<std::string> aside;
+    for (const auto& name : dir.Names())
+      if (name.rfind("p.sqlite3.unreadable-", 0) == 0) aside.push_back(name);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(Bytes(dir / aside[0]), before);
+    EXPECT_EQ(SqlitePreferenceStore(file).GetInt("FIRST_RUN", 0), 2);
+  }
+}
+
+TEST(SqlitePreferenceStore, WithNowhereToWriteKeepsValuesInMemoryForTheRun) {
+  SqlitePreferenceStore store("/proc/no-such-folder/p.sqlite3");
+  EXPECT_EQ(store.GetInt("LANGUAGE", 0), 0);
+  EXPECT_TRUE(store.SetInt("LANGUAGE", 4));
+  EXPECT_EQ(store.GetInt("LANGUAGE", 0), 4);
 }
 
 // A child counts up, reporting each value once its set has returned; however it is killed, the

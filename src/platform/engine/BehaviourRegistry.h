@@ -59,7 +59,9 @@ class BehaviourRegistry {
       return *this;
     }
 
-    Builder& Action(const std::string& name, void (T::*op)()) {
+    // An operation a control may run; what it returns is not looked at.
+    template <class R>
+    Builder& Action(const std::string& name, R (T::*op)()) {
       type_.actions[name] = [op](Behaviour& b) { (static_cast<T&>(b).*op)(); };
       return *this;
     }

@@ -1,6 +1,7 @@
 #include "platform/files/WholeFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,10 +69,27 @@ FileResult SyncFolder(const std::filesystem::path& folder) {
   return {};
 }
 
+std::string TemporaryPrefix(const std::filesystem::path& path) {
+  return "." + path.filename().string() + ".tmp-";
+}
+
 std::filesystem::path TemporaryName(const std::filesystem::path& path) {
   static std::atomic<unsigned> counter{0};
-  return FolderOf(path) / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                           "-" + std::to_string(counter++));
+  return FolderOf(path) /
+         (TemporaryPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+
+// The writer of a temporary file, from its name "<prefix><pid>-<n>"; 0 when the name has no pid.
+pid_t WriterOf(std::string_view rest) {
+  pid_t pid = 0;
+  size_t i = 0;
+  for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && pid < 100000000; ++i)
+    pid = pid * 10 + (rest[i] - '0');
+  return i > 0 && i < rest.size() && rest[i] == '-' ? pid : 0;
+}
+
+bool Running(pid_t pid) {
+  return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
 }  // namespace
@@ -123,6 +141,21 @@ FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_
     return failure;
   }
   return SyncFolder(FolderOf(path));
+}
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& path) {
+  const std::string prefix = TemporaryPrefix(path);
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(FolderOf(path), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const pid_t writer = WriterOf(std::string_view(name).substr(prefix.size()));
+    // A writer that still runs (this process included) may be in the middle of its replace.
+    if (writer == ::getpid() || Running(writer)) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 FileResult CopyFileAside(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -30,6 +30,10 @@ FileRead ReadWholeFile(const std::filesystem::path& path);
 // file is gone.
 FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Removes the temporary files that replaces of `path` left behind when their process was killed
+// mid-way (those of processes that no longer run); returns how many went.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& path);
+
 // Keeps a copy of `from` under the new name `to`, which must not exist yet; the copy is on disk
 // when this returns. When `from` cannot be read, a hard link keeps its contents instead.
 FileResult CopyFileAside(const std::filesystem::path& from, const std::filesystem::path& to);
