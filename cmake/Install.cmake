@@ -26,17 +26,22 @@ install(FILES ${CMAKE_BINARY_DIR}/data/${VN_APP_ID}.metainfo.xml
 # Manual page and package documentation, compressed as Debian expects them.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(vn_doc_out ${CMAKE_BINARY_DIR}/data)
-add_custom_command(
-  OUTPUT ${vn_doc_out}/voicenotes.1.gz
-  COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_SOURCE_DIR}/data/voicenotes.1 > ${vn_doc_out}/voicenotes.1.gz
-  DEPENDS ${CMAKE_SOURCE_DIR}/data/voicenotes.1)
+set(vn_manuals voicenotes.1 voicenotes-speechd.1)
+set(vn_manuals_gz)
+foreach(page ${vn_manuals})
+  add_custom_command(
+    OUTPUT ${vn_doc_out}/${page}.gz
+    COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_SOURCE_DIR}/data/${page} > ${vn_doc_out}/${page}.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/${page})
+  list(APPEND vn_manuals_gz ${vn_doc_out}/${page}.gz)
+endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/data/changelog.in ${vn_doc_out}/changelog @ONLY)
 add_custom_command(
   OUTPUT ${vn_doc_out}/changelog.gz
   COMMAND ${GZIP_PROGRAM} -9nc ${vn_doc_out}/changelog > ${vn_doc_out}/changelog.gz
   DEPENDS ${vn_doc_out}/changelog)
-add_custom_target(vn_docs ALL DEPENDS ${vn_doc_out}/voicenotes.1.gz ${vn_doc_out}/changelog.gz)
-install(FILES ${vn_doc_out}/voicenotes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(vn_docs ALL DEPENDS ${vn_manuals_gz} ${vn_doc_out}/changelog.gz)
+install(FILES ${vn_manuals_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${vn_doc_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -17,7 +17,10 @@ for size in 16 32 48 128 256 512; do
   [ -f "$usr/share/icons/hicolor/${size}x${size}/apps/io.github.voicenotes.VoiceNotes.png" ] ||
     fail "no ${size}px icon"
 done
-[ -f "$usr/share/man/man1/voicenotes.1.gz" ] || fail "no manual page"
+for page in voicenotes voicenotes-speechd; do
+  [ -f "$usr/share/man/man1/$page.1.gz" ] || fail "no manual page $page"
+done
+[ -x "$usr/bin/voicenotes-speechd" ] || fail "no offline recognizer beside the program"
 
 # No path of the source or build tree in any installed program.
 if [ "$paths" = check-paths ]; then
@@ -43,6 +46,13 @@ env -u VOICENOTES_ASSETS "$bin" --data-dir "$stage/data" --headless --script /de
   --scene 31-05-18 || fail "installed program failed on the notes scene"
 [ -f "$stage/data/SaveData.xml" ] || fail "no notes file written"
 "$bin" --version | grep -q '^voicenotes [0-9]' || fail "no version"
+
+# With no key the installed program recognises speech through the installed offline recognizer.
+flite -voice rms -t "please call the dentist" -o "$stage/raw.wav"
+sox -R "$stage/raw.wav" -r 16000 -c 1 -b 16 "$stage/speech.wav"
+heard=$(env -u VOICENOTES_SPEECH_API_KEY XDG_CONFIG_HOME="$stage/config" "$bin" recognize \
+  "$stage/speech.wav") || fail "offline recognition failed: $heard"
+grep -qi dentist <<<"$heard" || fail "offline recognition heard: $heard"
 
 desktop-file-validate "$usr/share/applications/io.github.voicenotes.VoiceNotes.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/io.github.voicenotes.VoiceNotes.metainfo.xml" \
