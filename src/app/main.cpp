@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     window.assetsDir = app.options().assetsDir;
     if (!script.empty()) window.script = script;
     if (!screenshot.empty()) window.screenshot = screenshot;
-    window.useMicrophone = [&](std::shared_ptr<vn::platform::Microphone> microphone) {
-      app.UseMicrophone(std::move(microphone));
+    window.useMicrophone = [&](std::shared_ptr<vn::platform::Microphone> device) {
+      app.UseMicrophone(std::move(device));
     };
     window.useShareSink = [&](std::shared_ptr<vn::platform::ShareSink> sink) {
       app.UseShareSink(std::move(sink));

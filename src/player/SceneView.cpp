@@ -144,8 +144,9 @@ void SceneView::wheelEvent(QWheelEvent* event) {
     return;
   }
   // Touchpads report how far the content should move in pixels; wheels report notches of 120.
-  const qreal units = event->pixelDelta().isNull() ? event->angleDelta().y() / 120.0 * kWheelStep
-                                                   : event->pixelDelta().y() / layout_.scale();
+  const qreal units = event->pixelDelta().isNull()
+                          ? event->angleDelta().y() / 120.0 * kWheelStep
+                          : static_cast<qreal>(event->pixelDelta().y()) / layout_.scale();
   ScrollTo(viewport, ScrollOf(*viewport).offset - static_cast<float>(units));
   event->accept();
 }

@@ -257,10 +257,10 @@ void UI::CreateItem(const std::string& txt, int i, GameObject* cat, int color) {
   platform::RectTransform& rect = copy->rect();
   rect.localScale = {1.0f, 1.0f, 1.0f};
   rect.localPosition = {0.0f, 0.0f, 0.0f};
-  const float top = ymin - dh;
-  rect.anchorMax = {xmax, top};
-  rect.anchorMin = {xmin, top - height};
-  ymin = top - height;
+  const float rowTop = ymin - dh;
+  rect.anchorMax = {xmax, rowTop};
+  rect.anchorMin = {xmin, rowTop - height};
+  ymin = rowTop - height;
   rect.SetSizeWithCurrentAnchors(platform::RectTransform::Axis::Horizontal, 0.0f);
   rect.offsetMin = {0.0f, 0.0f};
   rect.offsetMax = {0.0f, 0.0f};

@@ -178,7 +178,7 @@ TEST(WindowControlsInAViewport, FollowTheScrollingAndShowOnlyInsideIt) {
       QWidget* widget = widgets[i];
       EXPECT_EQ(widget->isHidden(), !c.shown) << c.offset << " widget " << i;
       if (!c.shown) continue;
-      EXPECT_NEAR(widget->geometry().top(), unscrolled[i].top() - c.offset / 2, 1)
+      EXPECT_NEAR(widget->geometry().top(), unscrolled[i].top() - c.offset / 2.0, 1)
           << c.offset << " widget " << i;
       EXPECT_EQ(widget->mask().isEmpty(), !c.cut) << c.offset << " widget " << i;
       if (!c.cut) continue;

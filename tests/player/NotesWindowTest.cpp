@@ -308,7 +308,7 @@ TEST(NotesWindowScrolling, TheWheelScrollsTheListOnlyWhereTheListIsOnTop) {
     if (c.editWindow) w.Click(CatRow(1, "Edit"));
     const QRectF over = w.RectOf(c.over);
     Wheel(w.view.get(),
-          c.below ? QPointF(over.center().x(), over.bottom() + c.below) : over.center(), -1);
+          c.below != 0.0 ? QPointF(over.center().x(), over.bottom() + c.below) : over.center(), -1);
     EXPECT_EQ(w.Offset(kCatView) > 0, c.scrolls) << c.what;
   }
 }
@@ -330,7 +330,8 @@ TEST(NotesWindowScrolling, APressDraggedAlongTheListScrollsItInsteadOfTapping) {
     QTest::mouseRelease(w.view.get(), Qt::LeftButton, {}, release);
     w.Frames(2);
     EXPECT_EQ(w.At("Main/Canvas/NotesList")->activeSelf(), c.taps) << c.moved;
-    EXPECT_NEAR(w.Offset(kCatView), c.taps ? 0.0 : c.moved / w.view->layout().scale(), 0.01)
+    EXPECT_NEAR(w.Offset(kCatView),
+                c.taps ? 0.0 : static_cast<double>(c.moved) / w.view->layout().scale(), 0.01)
         << c.moved;
   }
 }
