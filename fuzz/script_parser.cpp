@@ -19,7 +19,7 @@ vn::platform::Engine& SmallScene() {
   static vn::platform::BehaviourRegistry registry;
   static vn::platform::Engine engine(vn::platform::EngineOptions{{}, &registry});
   static const bool built = [] {
-    engine.scenes().Install(vn::platform::BuildScene(engine, nlohmann::json::parse(R"({
+    engine.scenes().LoadScene(vn::platform::BuildScene(engine, nlohmann::json::parse(R"({
       "name": "fuzz",
       "objects": [{"name": "Canvas", "children": [
         {"name": "Btn", "button": {}, "text": {"text": "tap me"}},
