@@ -17,6 +17,7 @@
 #include "core/Global.h"
 #include "core/Register.h"
 #include "notes/Register.h"
+#include "notes/xmldata.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/ads/HouseAdNetwork.h"
 #include "platform/analytics/AnalyticsUploader.h"
@@ -227,6 +228,11 @@ void App::UseMicrophone(std::shared_ptr<platform::Microphone> microphone) {
 void App::Start(const std::string& scene) {
   engine_->scenes().LoadScene(scene);
   engine_->RunFrame(ScriptRunner::kFrame);
+  WaitForSaves();
+}
+
+void App::WaitForSaves() {
+  if (auto* notesFile = engine_->FindObjectOfType<xmldata>()) notesFile->WaitForSaves();
 }
 
 std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
@@ -249,6 +255,7 @@ std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::duration<double>(seconds)));
   });
+  runner->SetBackgroundWait([this] { WaitForSaves(); });
   runner->AddCommand("mic", [this](std::string_view args) {
     const std::filesystem::path wav{std::string(args)};
     std::error_code ec;

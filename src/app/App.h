@@ -51,8 +51,10 @@ class App {
   platform::Engine& engine() { return *engine_; }
   const AppOptions& options() const { return options_; }
 
-  // Loads a scene and runs its first frame, so its start-up has happened.
+  // Loads a scene and runs its first frame, so its start-up (and its first save) has happened.
   void Start(const std::string& scene);
+  // Blocks until the notes file's writes handed over so far are on disk and logged.
+  void WaitForSaves();
   std::unique_ptr<ScriptRunner> MakeRunner(std::ostream& out);
   // Replaces the microphone (the window's, or a WAV file's for scripted runs).
   void UseMicrophone(std::shared_ptr<platform::Microphone> microphone);

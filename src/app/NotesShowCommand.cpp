@@ -11,7 +11,7 @@ namespace vn {
 
 namespace {
 
-nlohmann::json TextJson(const std::optional<std::string>& text) {
+nlohmann::json TextJson(const SharedString& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 

@@ -179,6 +179,7 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
     out_ << (prefs_ ? prefs_() : nlohmann::json::object()).dump() << '\n';
   });
   AddCommand("log", [this](std::string_view) {
+    if (backgroundWait_) backgroundWait_();
     for (const auto& line : engine_.log().TakeNew()) out_ << line << '\n';
   });
 }

@@ -36,6 +36,9 @@ class ScriptRunner {
   void SetPrefsSource(std::function<nlohmann::json()> prefs) { prefs_ = std::move(prefs); }
   // Runs after every frame the script steps (the window redraws there).
   void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+  // Waits for work the app does off the frame (the notes file's writes) before `log` prints,
+  // so a script sees the outcome of every save it caused.
+  void SetBackgroundWait(std::function<void()> wait) { backgroundWait_ = std::move(wait); }
 
   // Messages about the script name it so (the file, or "standard input").
   void SetScriptName(std::string name) { scriptName_ = std::move(name); }
@@ -52,6 +55,7 @@ class ScriptRunner {
   std::map<std::string, Command, std::less<>> commands_;
   std::function<nlohmann::json()> prefs_;
   std::function<void()> frameHook_;
+  std::function<void()> backgroundWait_;
   std::string scriptName_;
 };
 

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "notes/Notes.h"
+#include "notes/SharedString.h"
 
 namespace vn {
 
@@ -15,7 +14,7 @@ namespace vn {
 struct Category {
   std::int32_t menu = 0;
   std::int32_t color = 0;
-  std::optional<std::string> name;
+  SharedString name;
   std::shared_ptr<std::vector<Notes>> _Note;
 
   // Compares contents, not array identity; an absent array differs from an empty one.

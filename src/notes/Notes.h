@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
+
+#include "notes/SharedString.h"
 
 namespace vn {
 
@@ -10,8 +10,8 @@ namespace vn {
 struct Notes {
   std::int32_t menu = 0;
   std::int32_t color = 0;
-  std::optional<std::string> shorttext;
-  std::optional<std::string> fulltext;
+  SharedString shorttext;
+  SharedString fulltext;
 
   bool operator==(const Notes&) const = default;
 };

@@ -65,8 +65,7 @@ void ReadField(const pugi::xml_node& parent, bool ns, const char* name, std::int
   ForEachChild(parent, ns, name, [&](const pugi::xml_node& e, bool) { field = IntOf(e); });
 }
 
-void ReadField(const pugi::xml_node& parent, bool ns, const char* name,
-               std::optional<std::string>& field) {
+void ReadField(const pugi::xml_node& parent, bool ns, const char* name, SharedString& field) {
   ForEachChild(parent, ns, name, [&](const pugi::xml_node& e, bool) { field = TextOf(e); });
 }
 

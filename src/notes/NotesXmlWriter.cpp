@@ -44,7 +44,7 @@ class Writer {
     Close(tag);
   }
 
-  void Text(const Tag& tag, const std::optional<std::string>& text) {
+  void Text(const Tag& tag, const SharedString& text) {
     if (!text) return;
     if (text->empty()) return Empty(tag);
     Open(tag);
@@ -82,7 +82,7 @@ class Writer {
   std::string& out_;
 };
 
-size_t TextSize(const std::optional<std::string>& text) {
+size_t TextSize(const SharedString& text) {
   return text ? text->size() : 0;
 }
 

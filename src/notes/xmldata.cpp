@@ -8,6 +8,7 @@
 #include "notes/NotesXmlWriter.h"
 #include "platform/engine/Engine.h"
 #include "platform/files/AsideName.h"
+#include "platform/files/BackgroundFileWriter.h"
 #include "platform/files/DataFolder.h"
 #include "platform/files/WholeFile.h"
 
@@ -15,11 +16,21 @@ namespace vn {
 
 namespace {
 
+// The file's text without its byte-order mark, in the buffer it was read into.
+SharedString WithoutBom(std::string bytes) {
+  if (StripBom(bytes).size() != bytes.size()) bytes.erase(0, bytes.size() - StripBom(bytes).size());
+  return SharedString(std::move(bytes));
+}
+
 std::shared_ptr<std::vector<Category>> NoCategories() {
   return std::make_shared<std::vector<Category>>();
 }
 
 }  // namespace
+
+xmldata::xmldata() = default;
+// The writer's own destructor still finishes the last write.
+xmldata::~xmldata() = default;
 
 std::filesystem::path xmldata::FilePath() const {
   return std::filesystem::path(_FileLocation) / (_FileName + ".xml");
@@ -50,7 +61,7 @@ void xmldata::onStart() {
   const Lang& table = L ? L->L : kNoTable;
   int language = Global::LANGUAGE();
   int r = language < 3 ? language : 2;
-  auto text = [&](int item) { return std::optional<std::string>(table.w(r, 3, item)); };
+  auto text = [&](int item) { return SharedString(table.w(r, 3, item)); };
 
   auto categories = NoCategories();
   categories->push_back({0, 3, text(12),
@@ -64,25 +75,63 @@ void xmldata::onStart() {
 }
 
 void xmldata::SaveXML() {
-  _data = SerializeObject(ndata);
-  CreateXML(_data);
+  // The snapshot shares the records' arrays and texts: a handful of pointer copies.
+  StartWrite([snapshot = ndata] { return WriteNotesXml(snapshot); });
 }
 
 void xmldata::CreateXML(const std::string& data) {
-  std::string name = _FileName + ".xml";
+  StartWrite([data] { return data; });
+}
+
+bool xmldata::StartWrite(std::function<std::string()> produce) {
   if (_FileLocation.empty()) {
-    engine().log().Write("can't save " + name + ": there is no data folder");
-    return;
+    engine().log().Write("can't save " + _FileName + ".xml: there is no data folder");
+    return false;
   }
-  auto written = platform::ReplaceFileAtomically(FilePath(), data);
-  engine().log().Write(written ? "file saved" : "can't save " + name + ": " + written.error);
+  const std::filesystem::path file = FilePath();
+  if (!writer_ || writer_->path() != file) {
+    if (writer_) WaitForSaves();
+    writer_ = std::make_unique<platform::BackgroundFileWriter>(file);
+  }
+  writer_->Write(std::move(produce));
+  return true;
+}
+
+void xmldata::WaitForSaves() {
+  if (!writer_) return;
+  writer_->Wait();
+  LogFinishedWrites();
+}
+
+void xmldata::Update() {
+  LogFinishedWrites();
+}
+
+void xmldata::OnDestroy() {
+  WaitForSaves();
+}
+
+void xmldata::LogFinishedWrites() {
+  if (!writer_) return;
+  const std::string name = writer_->path().filename().string();
+  for (auto& outcome : writer_->TakeFinished()) {
+    if (!outcome.result) {
+      engine().log().Write("can't save " + name + ": " + outcome.result.error);
+      continue;
+    }
+    _data = SharedString(std::move(outcome.bytes));
+    engine().log().Write("file saved");
+    if (!outcome.result.warning.empty())
+      engine().log().Write("saved " + name +
+                           ", but it may not survive a power cut: " + outcome.result.warning);
+  }
 }
 
 std::string xmldata::LoadXML() {
   auto read = platform::ReadWholeFile(FilePath());
   if (!read.ok) throw std::runtime_error(read.error);
-  _data = std::string(StripBom(read.bytes));
-  return _data;
+  _data = WithoutBom(std::move(read.bytes));
+  return *_data;
 }
 
 bool xmldata::btnLoadXML() {
@@ -103,13 +152,13 @@ bool xmldata::btnLoadXML() {
     ndata._Cat = NoCategories();
     return false;
   }
-  _data = std::string(StripBom(read.bytes));
-  if (_data.empty()) {
+  _data = WithoutBom(std::move(read.bytes));
+  if (_data->empty()) {
     engine().log().Write("can't deserialize");
     return false;
   }
   try {
-    ndata = DeserializeObject(_data);
+    ndata = ReadNotesXml(*_data);
   } catch (const NotesXmlError& e) {
     KeepUnloadable(file, e.what());
     ndata._Cat = NoCategories();

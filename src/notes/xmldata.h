@@ -2,12 +2,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "notes/NotesData.h"
+#include "notes/SharedString.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Handle.h"
+
+namespace vn::platform {
+class BackgroundFileWriter;
+}
 
 namespace vn {
 
@@ -16,10 +23,18 @@ class lng;
 // Owns the notes file "SaveData.xml" in the data folder: builds the default content on the first
 // run, loads the file at start-up and rewrites it after every change of `ndata`.
 //
-// Saves replace the file crash-safely (the previous file stays until the new one is on disk);
-// prevStart removes the temporary files of saves that were killed mid-way. A file that cannot be
-// loaded is never lost: it is copied aside as "SaveData.xml.unreadable-<UTC time>" and the
-// records start with an empty category list; the next save replaces the file itself.
+// Saves run on a writer thread of the component's own: `SaveXML` hands over the records and
+// returns; the writer makes the bytes and replaces the file crash-safely (the previous file
+// stays until the new one is on disk). At most one write runs and a newer state replaces one that
+// waits. "file saved" or "can't save SaveData.xml: …" is logged in the first frame after a write
+// ends (or by WaitForSaves). The records handed over are read while the writer runs, so their
+// arrays must not be changed in place afterwards: a change makes new arrays (the screen copies
+// the arrays on the way to an entry it changes). Leaving the scene or the app waits for the last
+// write. prevStart removes the temporary files of saves that were killed mid-way.
+//
+// A file that cannot be loaded is never lost: it is copied aside as
+// "SaveData.xml.unreadable-<UTC time>" and the records start with an empty category list; the
+// next save replaces the file itself.
 class xmldata : public platform::Behaviour {
  public:
   void prevStart();
@@ -30,6 +45,8 @@ class xmldata : public platform::Behaviour {
   bool HasFile() const;
   void SaveXML();
   void CreateXML(const std::string& data);
+  // Blocks until the last handed-over write is on disk and logs the outcomes.
+  void WaitForSaves();
   std::string LoadXML();
   std::string SerializeObject(const NotesData& pObject);
   // Throws NotesXmlError when the text is not a notes document.
@@ -38,15 +55,27 @@ class xmldata : public platform::Behaviour {
   std::string UTF8ByteArrayToString(const std::vector<std::uint8_t>& characters);
   std::vector<std::uint8_t> StringToUTF8ByteArray(const std::string& pXmlString);
 
+  void Update() override;
+  void OnDestroy() override;
+
+  xmldata();
+  ~xmldata() override;
+
   platform::Handle<lng> L;
   std::string _FileLocation;
   std::string _FileName;
-  std::string _data;
+  // The text last read, or last written by a save that completed; shared, not copied.
+  SharedString _data = std::string();
   NotesData ndata;
 
  private:
   std::filesystem::path FilePath() const;
+  // Hands the bytes `produce` makes to the writer; false when there is no data folder.
+  bool StartWrite(std::function<std::string()> produce);
+  void LogFinishedWrites();
   void KeepUnloadable(const std::filesystem::path& file, const std::string& reason);
+
+  std::unique_ptr<platform::BackgroundFileWriter> writer_;
 };
 
 }  // namespace vn

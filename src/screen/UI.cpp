@@ -213,7 +213,7 @@ void UI::LoadCats(GameObject* cat, int cat_num) {
   ymin = layout.anchorMin.y;
   ymax = layout.anchorMax.y;
 
-  auto drawFirst = [cat](const std::optional<std::string>& text, int color) {
+  auto drawFirst = [cat](const SharedString& text, int color) {
     SetLabel(cat->Find("0000Category/Text"), text.value_or(""));
     if (GameObject* swatch = cat->Find("0000Color"))
       if (auto* image = swatch->GetComponent<platform::Image>()) image->color = SetColors(color);
@@ -287,7 +287,7 @@ std::string UI::GetName(int i) {
 
 void UI::CreateNote(const std::string& txt, const std::string& ttl) {
   engine().log().Write(std::to_string(cat_index) + " cat_index");
-  Category* category = CategoryAt(cat_index);
+  Category* category = EditCategory(cat_index);
   if (!category) return;
   category->_Note = With(category->_Note, Notes{0, 0, NoteTitle(txt, ttl), txt});
   RedrawNotes();
@@ -301,7 +301,7 @@ void UI::onNoteChanged() {
   // The field keeps the last note's text after that note was deleted; only the open note's
   // panel may write it back.
   if (!tmp_note || !Shown(note)) return;
-  Notes* n = NoteAt(cat_index, note_index);
+  Notes* n = EditNote(cat_index, note_index);
   if (!n) return;
   n->fulltext = tmp_note->text();
   Save();
@@ -311,8 +311,8 @@ void UI::btnChangeColor() {
   const int k = TappedIndex();
   std::int32_t* color = nullptr;
   if (Shown(noteslist)) {
-    if (Notes* n = NoteAt(cat_index, k)) color = &n->color;
-  } else if (Category* c = CategoryAt(k)) {
+    if (Notes* n = EditNote(cat_index, k)) color = &n->color;
+  } else if (Category* c = EditCategory(k)) {
     color = &c->color;
   }
   if (!color) return;
@@ -327,7 +327,7 @@ void UI::btnEditName() {
   const int k = TappedIndex();
   // Which entry the window edits: the open note, a row of the notes list, or a category.
   enum class Target { OpenNote, ListNote, Category } target;
-  const std::optional<std::string>* current = nullptr;
+  const SharedString* current = nullptr;
   if (Shown(note)) {
     target = Target::OpenNote;
     if (const Notes* n = NoteAt(cat_index, note_index)) current = &n->shorttext;
@@ -358,7 +358,7 @@ void UI::btnSaveEdit() {
   auto* field = FieldBelow(wndEdit);
   const std::string t = field ? field->text() : std::string();
   if (Shown(noteslist) || Shown(note)) {
-    Notes* n = NoteAt(cat_index, note_index);
+    Notes* n = EditNote(cat_index, note_index);
     if (!n) {
       Show(wndEdit, false);
       return;
@@ -369,7 +369,7 @@ void UI::btnSaveEdit() {
     else
       RedrawNotes();
   } else {
-    Category* c = CategoryAt(cat_index);
+    Category* c = EditCategory(cat_index);
     if (!c) {
       Show(wndEdit, false);
       return;
@@ -422,8 +422,8 @@ void UI::btnDeleteCat() {
 }
 
 void UI::DeleteNote() {
-  Category* category = CategoryAt(cat_index);
-  if (!category || !NoteAt(cat_index, note_index)) return;
+  if (!NoteAt(cat_index, note_index)) return;
+  Category* category = EditCategory(cat_index);
   category->_Note = Without(*category->_Note, static_cast<size_t>(note_index));
   Play("click");
 }
@@ -494,12 +494,25 @@ int UI::TappedIndex() const {
   return tapped ? RowIndex(tapped->name()) : -1;
 }
 
-Category* UI::CategoryAt(int index) const {
+const Category* UI::CategoryAt(int index) const {
   if (!ndata._Cat || index < 0 || static_cast<size_t>(index) >= ndata._Cat->size()) return nullptr;
   return &(*ndata._Cat)[static_cast<size_t>(index)];
 }
 
-Notes* UI::NoteAt(int category, int index) const {
+Category* UI::EditCategory(int index) {
+  if (!CategoryAt(index)) return nullptr;
+  ndata._Cat = std::make_shared<std::vector<Category>>(*ndata._Cat);
+  return &(*ndata._Cat)[static_cast<size_t>(index)];
+}
+
+Notes* UI::EditNote(int category, int index) {
+  if (!NoteAt(category, index)) return nullptr;
+  Category* c = EditCategory(category);
+  c->_Note = std::make_shared<std::vector<Notes>>(*c->_Note);
+  return &(*c->_Note)[static_cast<size_t>(index)];
+}
+
+const Notes* UI::NoteAt(int category, int index) const {
   const Category* c = CategoryAt(category);
   if (!c || !c->_Note || index < 0 || static_cast<size_t>(index) >= c->_Note->size())
     return nullptr;

@@ -26,9 +26,9 @@ class xmldata;
 enum class State : std::int32_t { no = 0, settings = 1, categories = 2, notes = 3, note = 4 };
 
 // Controller of the notes screen: its states and navigation, the category and notes lists, and
-// the operations that edit the notes. Every change of the records is saved before the handler
-// returns. Row handlers read the entry index from the leading digits of the tapped control's
-// name; a tap whose index addresses no entry does nothing.
+// the operations that edit the notes. Every change of the records is handed to the notes file's
+// writer before the handler returns. Row handlers read the entry index from the leading digits of
+// the tapped control's name; a tap whose index addresses no entry does nothing.
 class UI : public platform::Behaviour {
  public:
   // Start-up of the screen, called by the string table once it is filled.
@@ -122,8 +122,13 @@ class UI : public platform::Behaviour {
   void RedrawNotes();
   // The entry index carried by the tapped control's name, or -1.
   int TappedIndex() const;
-  Category* CategoryAt(int index) const;
-  Notes* NoteAt(int category, int index) const;
+  const Category* CategoryAt(int index) const;
+  const Notes* NoteAt(int category, int index) const;
+  // The entry made ready for a change. A save in the background may still be reading the arrays
+  // the records hold, so they are never changed in place: the arrays on the way to the entry are
+  // copied (entries are small handles; their texts are shared) and the copy is changed.
+  Category* EditCategory(int index);
+  Notes* EditNote(int category, int index);
   static bool Shown(const platform::GameObject* object);
   void ShowExitWindow();
 

@@ -117,6 +117,11 @@ class Dictation {
   nlohmann::json Prefs() { return app_.Prefs(); }
   voice& window() { return *engine().FindObjectOfType<voice>(); }
   std::filesystem::path dataDir() const { return dir_.path(); }
+  // The notes file once the saves handed over so far are on disk.
+  std::string FileBytes() {
+    app_.WaitForSaves();
+    return Bytes(dir_ / "SaveData.xml");
+  }
 
   testing_support::LoopbackPeer peer;
 

@@ -97,13 +97,12 @@ TEST(Dictation, SavingHandsTheTextToTheOpenCategory) {
   d.Run(std::string(kOpenWindow) + "tap btn_create\n");
   EXPECT_EQ(d.Played("wrong"), 1);
   EXPECT_TRUE(d.Shown(kWnd));
-  EXPECT_FALSE(std::filesystem::exists(d.dataDir() / "SaveData.xml") &&
-               Bytes(d.dataDir() / "SaveData.xml").find("dentist") != std::string::npos);
+  EXPECT_EQ(d.FileBytes().find("dentist"), std::string::npos);
 
   d.Run(std::string(kTake) + "tap btn_create\n");
   EXPECT_FALSE(d.Shown(kWnd));
   EXPECT_EQ(d.FieldText(), "");
-  const NotesData saved = ReadNotesXml(Bytes(d.dataDir() / "SaveData.xml"));
+  const NotesData saved = ReadNotesXml(d.FileBytes());
   const auto& notes = *(*saved._Cat)[0]._Note;
   EXPECT_EQ(notes.back().fulltext, "please call the dentist tomorrow\nDetected alternative: ");
   EXPECT_EQ(notes.back().shorttext, "please call the dent");

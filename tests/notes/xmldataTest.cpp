@@ -1,3 +1,11 @@
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -40,13 +48,22 @@ struct NotesScene {
 
   // A second component, as after a relaunch, that loads the file.
   NotesData Reload() {
+    xml->WaitForSaves();
     auto& other = engine.AddBehaviour<xmldata>(*engine.CreateRoot("again"), "xmldata");
     other.prevStart();
     other.btnLoadXML();
     return other.ndata;
   }
   std::filesystem::path file() const { return dir / "SaveData.xml"; }
-  const std::vector<std::string>& log() { return engine.log().all(); }
+  // The file and the log once the saves handed over so far have ended.
+  std::string FileBytes() {
+    xml->WaitForSaves();
+    return Bytes(file());
+  }
+  const std::vector<std::string>& log() {
+    xml->WaitForSaves();
+    return engine.log().all();
+  }
   bool Logged(const std::string& start) {
     for (const auto& line : log())
       if (line.rfind(start, 0) == 0) return true;
@@ -92,7 +109,7 @@ TEST(xmldata, FirstRunWritesTheDefaultFileByteForByte) {
       "<Category><menu>0</menu><color>4</color><name>Jots</name><_Note>"
       "<Notes><menu>0</menu><color>4</color><shorttext>T3</shorttext>"
       "<fulltext>\"x\"\r\n</fulltext></Notes></_Note></Category></_Cat></NotesData>";
-  EXPECT_EQ(Bytes(s.file()), golden);
+  EXPECT_EQ(s.FileBytes(), golden);
   EXPECT_EQ(s.xml->_data, golden);
   EXPECT_EQ(s.xml->L, s.table);
   EXPECT_EQ(s.log().back(), "file saved");
@@ -110,7 +127,7 @@ TEST(xmldata, DefaultContentIsRussianForLanguageOneAndEnglishOtherwise) {
         {0, 3, w(12), NoteList({{0, 2, w(14), w(15)}, {0, 3, w(16), w(17)}})},
         {0, 4, w(13), NoteList({{0, 4, w(18), w(19)}})},
     })};
-    EXPECT_EQ(ReadNotesXml(Bytes(s.file())), expected) << "language " << language;
+    EXPECT_EQ(ReadNotesXml(s.FileBytes()), expected) << "language " << language;
     EXPECT_EQ((*expected._Cat)[0].name, language == 1 ? "Любимые стихи" : "Favorite poems");
   }
 }
@@ -119,9 +136,9 @@ TEST(xmldata, SavesIdenticallyAndLoadsWhatWasSaved) {
   NotesScene s;
   s.xml->ndata = MixedRecords();
   s.xml->SaveXML();
-  const std::string first = Bytes(s.file());
+  const std::string first = s.FileBytes();
   s.xml->SaveXML();
-  EXPECT_EQ(Bytes(s.file()), first);
+  EXPECT_EQ(s.FileBytes(), first);
   EXPECT_EQ(first, WriteNotesXml(MixedRecords()));
 
   EXPECT_EQ(s.Reload(), MixedRecords());
@@ -151,7 +168,7 @@ TEST(xmldata, EmptyFileLoadsNothing) {
     s.xml->btnLoadXML();
     EXPECT_EQ(s.xml->ndata._Cat, nullptr);
     EXPECT_EQ(s.log().back(), "can't deserialize");
-    EXPECT_EQ(Bytes(s.file()), bytes);
+    EXPECT_EQ(s.FileBytes(), bytes);
     EXPECT_EQ(s.dir.Names(), std::set<std::string>{"SaveData.xml"});
   }
 }
@@ -166,7 +183,7 @@ TEST(xmldata, UnloadableFileIsKeptAndCopiedAsideAndTheAppStartsEmpty) {
     s.xml->btnLoadXML();
     ASSERT_NE(s.xml->ndata._Cat, nullptr) << bytes;
     EXPECT_TRUE(s.xml->ndata._Cat->empty());
-    EXPECT_EQ(Bytes(s.file()), bytes);
+    EXPECT_EQ(s.FileBytes(), bytes);
     auto names = s.dir.Names();
     ASSERT_EQ(names.size(), 2u);
     const std::string copy = *names.begin() == "SaveData.xml" ? *names.rbegin() : *names.begin();
@@ -209,6 +226,40 @@ TEST(xmldata, FailedSaveIsLoggedAsSuch) {
   EXPECT_TRUE(s.Logged("can't save SaveData.xml: ")) << s.log().back();
   EXPECT_FALSE(s.Logged("file saved"));
   EXPECT_TRUE(std::filesystem::is_directory(s.file()));
+}
+
+// From here on every fsync of this process fails with EIO (fdatasync, used for the file's own
+// data, still works): the folder cannot be flushed after the rename.
+bool FailFsyncFromNowOn() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST(xmldata, FailedFolderFlushAfterTheRenameIsAWarningNotAFailedSave) {
+  EXPECT_EXIT(
+      {
+        NotesScene s;
+        s.xml->ndata = MixedRecords();
+        if (!FailFsyncFromNowOn()) std::_Exit(3);
+        s.xml->SaveXML();
+        const auto& log = s.log();
+        const bool saved = s.Logged("file saved") && !s.Logged("can't save");
+        const bool warned = log.back().rfind(
+                                "saved SaveData.xml, but it may not survive a power cut: flushing "
+                                "folder ",
+                                0) == 0 &&
+                            log.back().find("Input/output error") != std::string::npos;
+        if (!saved || !warned) std::fprintf(stderr, "log ends with: %s\n", log.back().c_str());
+        std::_Exit(saved && warned && Bytes(s.file()) == WriteNotesXml(MixedRecords()) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(xmldata, WithoutDataFolderNothingIsWrittenAnywhere) {

@@ -154,6 +154,7 @@ TEST(DictationWindow, ASpokenNoteGoesFromTheMicrophoneThroughTheServiceIntoTheNo
 
   click("Main/Canvas/Msg/wndSucc/btn_create");
   EXPECT_FALSE(app.engine().FindPath("Main/Canvas/Msg/wndSucc")->activeSelf());
+  app.WaitForSaves();
   const NotesData saved = ReadNotesXml(Bytes(dir / "data" / "SaveData.xml"));
   const auto& notes = *(*saved._Cat)[0]._Note;
   EXPECT_EQ(notes.back().fulltext, "please call the dentist\nDetected alternative: ");

@@ -88,7 +88,10 @@ class NotesWindow {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) view->Step(1.0f / 60.0f);
   }
-  NotesData Saved() const { return ReadNotesXml(Bytes(dir_ / "SaveData.xml")); }
+  NotesData Saved() {
+    app_.WaitForSaves();
+    return ReadNotesXml(Bytes(dir_ / "SaveData.xml"));
+  }
   // The labels of the shown rows of a list.
   std::vector<std::string> ShownTitles(const std::string& parent) {
     std::vector<std::string> titles;

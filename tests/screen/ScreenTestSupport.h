@@ -78,10 +78,17 @@ class ScreenRun {
   platform::GameObject* At(const std::string& path) { return engine().FindPath(path); }
 
   std::filesystem::path file() const { return dir_ / "SaveData.xml"; }
-  std::string FileBytes() const { return Bytes(file()); }
-  NotesData Saved() const { return ReadNotesXml(FileBytes()); }
-  // Debug lines written since the previous call.
-  std::vector<std::string> Log() { return engine().log().TakeNew(); }
+  // The file once every save handed over so far is on disk.
+  std::string FileBytes() {
+    app_.WaitForSaves();
+    return Bytes(file());
+  }
+  NotesData Saved() { return ReadNotesXml(FileBytes()); }
+  // Debug lines written since the previous call, the outcomes of the saves so far included.
+  std::vector<std::string> Log() {
+    app_.WaitForSaves();
+    return engine().log().TakeNew();
+  }
   int Saves() {
     int saves = 0;
     for (const auto& line : Log()) saves += line == "file saved";

@@ -140,7 +140,9 @@ FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_
     ::unlink(temp.c_str());
     return failure;
   }
-  return SyncFolder(FolderOf(path));
+  FileResult replaced;
+  if (auto synced = SyncFolder(FolderOf(path)); !synced) replaced.warning = synced.error;
+  return replaced;
 }
 
 int RemoveStaleTemporaryFiles(const std::filesystem::path& path) {

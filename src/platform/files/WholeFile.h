@@ -6,12 +6,14 @@
 
 namespace vn::platform {
 
-// Outcome of a file operation; `error` says what failed and where, for the log.
+// Outcome of a file operation; `error` says what failed and where, for the log. `warning` says
+// what went wrong after the operation itself succeeded.
 struct FileResult {
   bool ok = true;
   std::string error;
+  std::string warning;
 
-  static FileResult Failure(std::string error) { return {false, std::move(error)}; }
+  static FileResult Failure(std::string error) { return {false, std::move(error), {}}; }
   explicit operator bool() const { return ok; }
 };
 
@@ -27,7 +29,8 @@ FileRead ReadWholeFile(const std::filesystem::path& path);
 // Replaces `path` with `bytes` so that a crash or power cut at any moment leaves either the old
 // or the new contents: writes a temporary file beside it, flushes it to disk, renames it over
 // the old file and flushes the folder. On failure the old file is untouched and the temporary
-// file is gone.
+// file is gone. When only the flush of the folder fails, the file was replaced: the outcome is
+// a success with a warning (the rename may not survive a power cut).
 FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes the temporary files that replaces of `path` left behind when their process was killed
