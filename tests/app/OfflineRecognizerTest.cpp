@@ -138,6 +138,7 @@ TEST_F(NoServiceKey, ASpokenNoteIsRecognizedOfflineAndSaved) {
 
   std::istringstream save("tap btn_create\n");
   ASSERT_EQ(runner->Run(save, err), 0) << err.str();
+  app.WaitForSaves();
   const std::string file = Bytes(data_.path() / "SaveData.xml");
   EXPECT_NE(file.find("please call the dentist"), std::string::npos);
 }
