@@ -9,6 +9,8 @@
 #include <spdlog/spdlog.h>
 #include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/fsg_model.h>
+#include <sphinxbase/jsgf.h>
 
 namespace vn::speechd {
 
@@ -173,14 +175,30 @@ Dictation Decoder::Dictate(std::span<const std::int16_t> pcm, int maxAlternative
   return out;
 }
 
+// The library's own ps_set_jsgf_string never frees the grammar it parses, so a long-running
+// server would lose memory on every request with hints: parse and free it here instead.
+void Decoder::SetGrammar(const std::string& jsgf) {
+  std::unique_ptr<jsgf_t, decltype(&jsgf_grammar_free)> grammar(
+      jsgf_parse_string(jsgf.c_str(), nullptr), &jsgf_grammar_free);
+  if (!grammar) throw DecoderError("the decoder refused the phrase grammar");
+  jsgf_rule_t* rule = jsgf_get_public_rule(grammar.get());
+  if (!rule) throw DecoderError("the phrase grammar has no public rule");
+  const float32 languageWeight = cmd_ln_float32_r(ps_get_config(ps_), "-lw");
+  fsg_model_t* fsg = jsgf_build_fsg(grammar.get(), rule, ps_get_logmath(ps_), languageWeight);
+  if (!fsg) throw DecoderError("the decoder refused the phrase grammar");
+  // The search keeps its own reference to the model.
+  const int set = ps_set_fsg(ps_, kHintSearch, fsg);
+  fsg_model_free(fsg);
+  if (set < 0) throw DecoderError("the decoder refused the phrase grammar");
+}
+
 Hypothesis Decoder::MatchPhrases(std::span<const std::int16_t> pcm,
                                  const std::vector<std::string>& phrases) {
   if (pcm.empty() || phrases.empty()) return {};
   std::string jsgf = "#JSGF V1.0;\ngrammar hints;\npublic <hint> = ";
   for (size_t i = 0; i < phrases.size(); ++i) jsgf += (i ? " | ( " : "( ") + phrases[i] + " )";
   jsgf += ";\n";
-  if (ps_set_jsgf_string(ps_, kHintSearch, jsgf.c_str()) < 0)
-    throw DecoderError("the decoder refused the phrase grammar");
+  SetGrammar(jsgf);
   SearchRestore restore{ps_, dictationSearch_};
   if (ps_set_search(ps_, kHintSearch) < 0) throw DecoderError("cannot switch to the grammar");
   Run(pcm);

@@ -75,6 +75,7 @@ class Decoder {
  private:
   void Run(std::span<const std::int16_t> pcm16k);
   Hypothesis Best();
+  void SetGrammar(const std::string& jsgf);
 
   ps_decoder_s* ps_ = nullptr;
   std::string dictationSearch_;
