@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <toml++/toml.h>
+
+#include "platform/files/WholeFile.h"
 
 namespace vn {
 
@@ -86,11 +86,9 @@ void ApplyAnalytics(AnalyticsSettings& analytics, const toml::table& table,
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ServiceSettingsError(path.string() + ": cannot open");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  auto read = platform::ReadWholeFile(path);
+  if (!read.ok) throw ServiceSettingsError(path.string() + ": cannot open");
+  return std::move(read.bytes);
 }
 
 }  // namespace

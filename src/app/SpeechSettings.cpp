@@ -5,12 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 
 #include <toml++/toml.h>
+
+#include "platform/files/WholeFile.h"
 
 namespace vn {
 
@@ -168,11 +168,9 @@ bool IsLoopbackHost(const std::string& host) {
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SpeechSettingsError(path.string() + ": cannot open");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  auto read = platform::ReadWholeFile(path);
+  if (!read.ok) throw SpeechSettingsError(path.string() + ": cannot open");
+  return std::move(read.bytes);
 }
 
 }  // namespace

@@ -1,26 +1,8 @@
 #include "platform/android/Mailto.h"
 
-namespace vn::platform {
+#include "platform/net/HttpClient.h"
 
-std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                            byte == '_' || byte == '~';
-    if (unreserved) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
-}
+namespace vn::platform {
 
 std::string MailtoUrl(std::string_view subject, std::string_view body) {
   std::string lines;
@@ -33,7 +15,7 @@ std::string MailtoUrl(std::string_view subject, std::string_view body) {
       lines += body[i];
     }
   }
-  return "mailto:?subject=" + PercentEncode(subject) + "&body=" + PercentEncode(lines);
+  return "mailto:?subject=" + HttpClient::Escape(subject) + "&body=" + HttpClient::Escape(lines);
 }
 
 }  // namespace vn::platform

@@ -5,9 +5,6 @@
 
 namespace vn::platform {
 
-// Every byte but the unreserved ASCII letters, digits and "-._~" as %XX (upper-case hex).
-std::string PercentEncode(std::string_view text);
-
 // "mailto:?subject=…&body=…" for the desktop's mail handler. Line breaks in the body (\n, \r\n
 // or \r) become %0D%0A, as mail addresses want them.
 std::string MailtoUrl(std::string_view subject, std::string_view body);
