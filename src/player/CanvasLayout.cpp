@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "platform/engine/Button.h"
 #include "platform/engine/Dropdown.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/Layout.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/ScrollRect.h"
 
@@ -15,90 +15,114 @@ namespace vn::player {
 
 namespace {
 
+using platform::ComponentKind;
+
 bool CatchesPresses(const platform::GameObject& object) {
-  return object.GetComponent<platform::Image>() || object.GetComponent<platform::Button>() ||
-         object.GetComponent<platform::InputField>() || object.GetComponent<platform::Dropdown>();
+  return object.HasComponent(ComponentKind::Image) || object.HasComponent(ComponentKind::Button) ||
+         object.HasComponent(ComponentKind::InputField) ||
+         object.HasComponent(ComponentKind::Dropdown);
+}
+
+bool Shown(const platform::GameObject& object) {
+  return object.activeSelf() && !object.destroyPending();
+}
+
+QRectF ToQt(const platform::Rect& r) {
+  return QRectF(r.x, r.y, r.width, r.height);
 }
 
 }  // namespace
 
-void CanvasLayout::Update(platform::Engine& engine, QSize windowSize) {
-  placed_.clear();
-  index_.clear();
-  if (windowSize.width() <= 0 || windowSize.height() <= 0) return;
+bool CanvasLayout::Update(platform::Engine& engine, QSize windowSize) {
   const platform::Scene* scene = engine.scenes().activeScene();
   const bool sized = scene && scene->referenceSize.x > 0 && scene->referenceSize.y > 0;
   const platform::Vector2 reference = sized ? scene->referenceSize : platform::Vector2{1080, 1920};
+  std::vector<platform::GameObject*> roots = engine.Roots();
+
+  bool moved = windowSize != window_ || reference != reference_ || roots != roots_;
+  for (size_t i = 0; !moved && i < roots.size(); ++i) moved = roots[i]->subtreeChanged() > seen_;
+  // Nothing was destroyed since the last look, so the viewports are still there.
+  for (size_t i = 0; !moved && i < offsets_.size(); ++i)
+    moved = offsets_[i].first->offset != offsets_[i].second;
+  if (!moved) return false;
+
+  window_ = windowSize;
+  reference_ = reference;
+  roots_ = std::move(roots);
+  placed_.clear();
+  index_.clear();
+  offsets_.clear();
+  seen_ = platform::CloseGeneration();
+  if (windowSize.width() <= 0 || windowSize.height() <= 0) return true;
+
   const float w = static_cast<float>(windowSize.width());
   const float h = static_cast<float>(windowSize.height());
   scale_ = std::min(w / reference.x, h / reference.y);
-  width_ = w / scale_;
-  height_ = h / scale_;
-  const platform::Rect canvas{0.0f, 0.0f, width_, height_};
-  for (platform::GameObject* root : engine.Roots()) Place(*root, canvas, QTransform(), {});
-}
-
-QRectF CanvasLayout::ToWindow(const platform::Rect& r) const {
-  return QRectF(r.x * scale_, (height_ - r.y - r.height) * scale_, r.width * scale_,
-                r.height * scale_)
-      .normalized();
-}
-
-qreal CanvasLayout::Place(platform::GameObject& object, const platform::Rect& parent,
-                          const QTransform& transform, const std::optional<QRectF>& clip) {
-  if (!object.activeSelf() || object.destroyPending())
-    return -std::numeric_limits<qreal>::infinity();
-  const platform::RectTransform& rt = object.rect();
-  const platform::Rect own = rt.Resolve(parent);
-  const QRectF unscaled = ToWindow(own);
-  QTransform t = transform;
-  if (rt.localScale.x != 1.0f || rt.localScale.y != 1.0f) {
-    // Scaled about the rectangle's centre, together with everything below it.
-    const QPointF c = unscaled.center();
-    t = QTransform::fromTranslate(-c.x(), -c.y()) *
-        QTransform::fromScale(rt.localScale.x, rt.localScale.y) *
-        QTransform::fromTranslate(c.x(), c.y()) * transform;
+  width_ = reference.x;
+  height_ = std::max(reference.y, h / scale_);
+  column_ = QRectF((w - width_ * scale_) / 2.0f, 0.0, width_ * scale_, height_ * scale_);
+  // Canvas units, y up from the column's bottom-left corner, to window pixels.
+  const QTransform canvas(scale_, 0.0, 0.0, -scale_, column_.left(), column_.bottom());
+  const platform::Rect whole{0.0f, 0.0f, width_, height_};
+  for (platform::GameObject* root : roots_) {
+    if (!Shown(*root)) continue;
+    platform::ResolveLayout(*root, whole, seen_);
+    Place(*root, canvas, {});
   }
-  const QRectF rect = t.mapRect(unscaled);
+  return true;
+}
+
+void CanvasLayout::Place(platform::GameObject& object, const QTransform& transform,
+                         const std::optional<QRectF>& clip) {
+  const platform::RectTransform& rt = object.rect();
+  const platform::Rect& own = rt.layout.rect;
+  QTransform t = transform;
+  if (rt.localScale().x != 1.0f || rt.localScale().y != 1.0f) {
+    // Scaled about the rectangle's centre, together with everything below it.
+    const float cx = own.x + own.width / 2.0f;
+    const float cy = own.y + own.height / 2.0f;
+    t = QTransform::fromTranslate(-cx, -cy) *
+        QTransform::fromScale(rt.localScale().x, rt.localScale().y) *
+        QTransform::fromTranslate(cx, cy) * transform;
+  }
+  const QRectF rect = t.mapRect(ToQt(own));
   index_[&object] = placed_.size();
   placed_.push_back({&object, rect, clip});
-  if (auto* scroll = object.GetComponent<platform::ScrollRect>()) {
-    PlaceContent(object, *scroll, own, t, clip ? clip->intersected(rect) : rect);
-    return rect.bottom();
+
+  auto* scroll = object.GetComponent<platform::ScrollRect>();
+  if (!scroll) {
+    PlaceChildren(object, t, clip);
+    return;
   }
-  qreal lowest = rect.bottom();
-  for (const auto& child : object.children())
-    lowest = std::max(lowest, Place(*child, own, t, clip));
-  return lowest;
+  // How far the content reaches below the viewport's bottom edge, unscrolled.
+  const platform::LayoutCache& c = rt.layout;
+  const float overflow = c.hasContent ? own.y - c.content.y + kContentMargin : 0.0f;
+  const float offset = std::isfinite(scroll->offset) ? scroll->offset : 0.0f;
+  scroll->offset = std::clamp(offset, 0.0f, std::max(0.0f, overflow));
+  offsets_.emplace_back(scroll, scroll->offset);
+  PlaceChildren(object, QTransform::fromTranslate(0.0, scroll->offset) * t,
+                clip ? clip->intersected(rect) : rect);
 }
 
-void CanvasLayout::PlaceContent(platform::GameObject& viewport, platform::ScrollRect& scroll,
-                                const platform::Rect& own, const QTransform& transform,
-                                const QRectF& clip) {
-  const qreal bottom = placed_[index_.at(&viewport)].rect.bottom();
-  // Window pixels per canvas unit of the content, with any scaling of the viewport's ancestors.
-  const qreal unit = scale_ * std::abs(transform.m22());
-  const size_t first = placed_.size();
-  auto placeChildren = [&] {
-    // Placing again lists the same objects in the same order, so their indices stay valid.
-    placed_.resize(first);
-    const QTransform shifted = QTransform::fromTranslate(0.0, -scroll.offset * scale_) * transform;
-    qreal lowest = -std::numeric_limits<qreal>::infinity();
-    for (const auto& child : viewport.children())
-      lowest = std::max(lowest, Place(*child, own, shifted, clip));
-    return lowest;
-  };
-  const float offset = std::isfinite(scroll.offset) ? scroll.offset : 0.0f;
-  scroll.offset = offset;
-  const qreal lowest = placeChildren();
-  // How far the unscrolled content reaches below the viewport's bottom edge, in canvas units.
-  const qreal overflow = std::isfinite(lowest) && unit > 0.0
-                             ? (lowest - bottom) / unit + offset + kContentMargin
-                             : 0.0;
-  const float clamped = std::clamp(offset, 0.0f, static_cast<float>(std::max(0.0, overflow)));
-  if (clamped == offset) return;
-  scroll.offset = clamped;
-  placeChildren();
+void CanvasLayout::PlaceChildren(platform::GameObject& object, const QTransform& transform,
+                                 const std::optional<QRectF>& clip) {
+  size_t first = 0, last = object.childCount();
+  if (clip && last >= platform::kIndexedChildren) {
+    bool invertible = false;
+    const QTransform back = transform.inverted(&invertible);
+    if (invertible) {
+      // The clip in the children's frame: y grows upward there, so top() is the lower edge.
+      const QRectF band = back.mapRect(*clip);
+      std::tie(first, last) = platform::ChildrenBetween(object, static_cast<float>(band.top()),
+                                                        static_cast<float>(band.bottom()));
+    }
+  }
+  for (size_t i = first; i < last; ++i) {
+    platform::GameObject& child = *object.GetChild(i);
+    if (!Shown(child)) continue;
+    if (clip && !transform.mapRect(ToQt(child.rect().layout.bounds)).intersects(*clip)) continue;
+    Place(child, transform, clip);
+  }
 }
 
 const QRectF* CanvasLayout::RectOf(const platform::GameObject* object) const {
@@ -120,10 +144,10 @@ platform::GameObject* CanvasLayout::CatcherAt(QPointF point) const {
 platform::GameObject* CanvasLayout::ViewportAt(QPointF point) const {
   for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
     if (!it->Shows(point)) continue;
-    if (it->object->GetComponent<platform::ScrollRect>()) return it->object;
+    if (it->object->HasComponent(ComponentKind::ScrollRect)) return it->object;
     if (!CatchesPresses(*it->object)) continue;
     for (platform::GameObject* o = it->object; o; o = o->parent())
-      if (o->GetComponent<platform::ScrollRect>()) return o;
+      if (o->HasComponent(ComponentKind::ScrollRect)) return o;
     return nullptr;
   }
   return nullptr;
@@ -134,7 +158,7 @@ platform::GameObject* CanvasLayout::ButtonAt(QPointF point) const {
     if (auto* button = o->GetComponent<platform::Button>())
       return button->interactable ? o : nullptr;
     // Text fields and dropdowns take their own presses (their native widgets sit there).
-    if (o->GetComponent<platform::InputField>() || o->GetComponent<platform::Dropdown>())
+    if (o->HasComponent(ComponentKind::InputField) || o->HasComponent(ComponentKind::Dropdown))
       return nullptr;
   }
   return nullptr;

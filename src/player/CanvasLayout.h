@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QPointF>
@@ -18,7 +20,7 @@ class ScrollRect;
 
 namespace vn::player {
 
-// One shown object as the window draws it: its rectangle in window pixels (y grows downward),
+// One drawn object as the window draws it: its rectangle in window pixels (y grows downward),
 // moved by the scrolling of the viewports it is in, and the part of the window those viewports
 // let it show in (none: the whole window).
 struct PlacedObject {
@@ -34,28 +36,35 @@ struct PlacedObject {
   QRectF Visible() const { return clip ? rect.intersected(*clip) : rect; }
 };
 
-// Where every shown object of the engine lands in the window. The canvas is the scene's reference
-// size grown along one side to the window's shape, never shrunk: a portrait window as narrow as
-// the reference or narrower is as wide as the reference (scale = window width / reference width),
-// a wider one is as tall as the reference, so fixed-size parts never crowd together when the
-// window is turned to landscape. A root object's parent rectangle is the whole canvas. Objects are
-// listed in drawing order, parents before children, so the last one under a point is the topmost.
-// The children of an object with a ScrollRect are moved up by its offset and clipped to its
-// rectangle. Laying out also brings every offset back within [0, how far the content reaches below
-// the viewport], so a list that got shorter never leaves empty space at its end.
-// The pointers are valid until the engine runs its next frame; lay out again after every frame.
+// Where the drawn objects of the engine land in the window. The canvas is a phone-shaped column:
+// the scene's reference width, and the reference height grown to the window's shape when the
+// window is taller than the reference; it is scaled to fit the window and centred, so a wide
+// window shows the column with margins at its sides instead of stretching the controls. A root
+// object's parent rectangle is the whole canvas. Objects are listed in drawing order, parents
+// before children, so the last one under a point is the topmost. The children of an object with a
+// ScrollRect are moved up by its offset and clipped to its rectangle; those wholly outside it are
+// not listed at all, so a long list costs only the rows on screen. Laying out also brings every
+// offset back within [0, how far the content reaches below the viewport], so a list that got
+// shorter never leaves empty space at its end.
+// Rectangles come from the engine's layout cache, resolved again only where the scene changed.
+// The pointers are valid until the engine runs its next frame; update after every frame.
 class CanvasLayout {
  public:
   // Space kept below the lowest row when a list is scrolled to its end, in canvas units.
   static constexpr float kContentMargin = 28.0f;
 
-  void Update(platform::Engine& engine, QSize windowSize);
+  // Brings the placement up to date; true when it changed (something moved, appeared, went or
+  // scrolled, or the window changed size). A frame that changed none of that costs a look at the
+  // roots and the viewports' offsets.
+  bool Update(platform::Engine& engine, QSize windowSize);
 
   float scale() const { return scale_; }
   // Canvas units, y grows upward from the bottom-left corner.
   QSizeF canvasSize() const { return {width_, height_}; }
+  // Where the canvas is in the window, in window pixels.
+  const QRectF& column() const { return column_; }
   const std::vector<PlacedObject>& placed() const { return placed_; }
-  // The object's window rectangle, or null when it is not shown.
+  // The object's window rectangle, or null when it is not drawn (hidden, or scrolled out).
   const QRectF* RectOf(const platform::GameObject* object) const;
   const PlacedObject* PlacedOf(const platform::GameObject* object) const;
 
@@ -71,17 +80,21 @@ class CanvasLayout {
   platform::GameObject* ViewportAt(QPointF point) const;
 
  private:
-  // Returns the lowest bottom edge (window pixels) of what the object and everything below it
-  // draw; a viewport's content counts only as far as the viewport reaches. -inf when not shown.
-  qreal Place(platform::GameObject& object, const platform::Rect& parent,
-              const QTransform& transform, const std::optional<QRectF>& clip);
-  void PlaceContent(platform::GameObject& viewport, platform::ScrollRect& scroll,
-                    const platform::Rect& own, const QTransform& transform, const QRectF& clip);
-  QRectF ToWindow(const platform::Rect& r) const;
+  // `transform` maps the object's parent frame (canvas units) to window pixels.
+  void Place(platform::GameObject& object, const QTransform& transform,
+             const std::optional<QRectF>& clip);
+  void PlaceChildren(platform::GameObject& object, const QTransform& transform,
+                     const std::optional<QRectF>& clip);
 
   float scale_ = 1.0f;
   float width_ = 0.0f;
   float height_ = 0.0f;
+  QRectF column_;
+  QSize window_;
+  platform::Vector2 reference_;
+  std::vector<platform::GameObject*> roots_;
+  std::uint64_t seen_ = 0;  // the generation of the last look at the scene
+  std::vector<std::pair<platform::ScrollRect*, float>> offsets_;
   std::vector<PlacedObject> placed_;
   std::unordered_map<const platform::GameObject*, size_t> index_;
 };

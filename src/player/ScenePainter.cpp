@@ -63,23 +63,69 @@ bool OnDisabledButton(const platform::GameObject* object) {
   return false;
 }
 
+// FNV-1a over the bytes of what is drawn.
+class Digest {
+ public:
+  void Add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 0x100000001b3ull;
+  }
+  template <class T>
+  void Add(const T& value) {
+    Add(&value, sizeof value);
+  }
+  void Add(const std::string& text) {
+    Add(text.size());
+    Add(text.data(), text.size());
+  }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
 }  // namespace
+
+std::uint64_t ScenePainter::Signature(
+    const CanvasLayout& layout, const std::function<bool(const platform::GameObject*)>& skipLabel) {
+  Digest d;
+  for (const PlacedObject& p : layout.placed()) {
+    d.Add(p.object);
+    if (auto* button = p.object->GetComponent<platform::Button>()) d.Add(button->interactable);
+    if (auto* image = p.object->GetComponent<platform::Image>()) {
+      d.Add(image->color);
+      d.Add(image->sprite);
+      d.Add(image->cornerRadius);
+    }
+    if (auto* text = p.object->GetComponent<platform::Text>()) {
+      d.Add(skipLabel(p.object));
+      d.Add(text->text);
+      d.Add(text->fontSize);
+      d.Add(text->color);
+      d.Add(text->horizontal);
+      d.Add(text->vertical);
+      d.Add(text->bold);
+      d.Add(text->wrap);
+    }
+  }
+  return d.value();
+}
 
 void ScenePainter::Paint(QPainter& painter, const CanvasLayout& layout,
                          const std::function<bool(const platform::GameObject*)>& skipLabel) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::TextAntialiasing);
+  const QRectF& column = layout.column();
+  painter.fillRect(painter.viewport(), QColor::fromRgba(kMargin));
+  painter.fillRect(column, Qt::white);
   const std::optional<QRectF>* clip = nullptr;  // the clip the painter has, once one is set
   for (const PlacedObject& p : layout.placed()) {
     if (p.rect.isEmpty()) continue;
-    // Rows scrolled out of their viewport cost nothing to draw, however long the list.
     if (p.clip && !p.clip->intersects(p.rect)) continue;
     if (!clip || *clip != p.clip) {
-      if (p.clip)
-        painter.setClipRect(*p.clip);
-      else
-        painter.setClipping(false);
+      // Nothing is drawn beside the column, whatever its offsets say.
+      painter.setClipRect(p.clip ? p.clip->intersected(column) : column);
       clip = &p.clip;
     }
     painter.setOpacity(OnDisabledButton(p.object) ? 0.45 : 1.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <QColor>
@@ -21,15 +22,23 @@ QFont LabelFont(float fontSize, bool bold, float scale);
 // Qt alignment flags of a label.
 Qt::Alignment LabelAlignment(const platform::Text& text);
 
-// Draws a laid-out scene: each object's image (a colour fill, rounded by its corner radius, or
-// its sprite tinted by the colour), then its label, in drawing order, inside its viewports.
+// Draws a laid-out scene: the canvas column on a plain margin, each object's image (a colour
+// fill, rounded by its corner radius, or its sprite tinted by the colour), then its label, in
+// drawing order, inside its viewports.
 class ScenePainter {
  public:
+  // What the window shows around the column of a wide window.
+  static constexpr QRgb kMargin = 0xffdfe3ea;
+
   explicit ScenePainter(SpriteCache& sprites) : sprites_(sprites) {}
 
   // `skipLabel` names the label objects that a native widget shows instead.
   void Paint(QPainter& painter, const CanvasLayout& layout,
              const std::function<bool(const platform::GameObject*)>& skipLabel);
+  // A digest of everything Paint would draw from the drawn objects' components (texts, colours,
+  // sprites, fonts, alignment), for the same placement: when it is unchanged, so is the picture.
+  static std::uint64_t Signature(const CanvasLayout& layout,
+                                 const std::function<bool(const platform::GameObject*)>& skipLabel);
 
  private:
   void PaintImage(QPainter& painter, const platform::Image& image, const QRectF& rect, float scale);

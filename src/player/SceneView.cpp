@@ -1,6 +1,7 @@
 #include "player/SceneView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <spdlog/spdlog.h>
 #include <QCoreApplication>
@@ -35,7 +36,8 @@ SceneView::SceneView(platform::Engine& engine, const std::filesystem::path& asse
       engine_(engine),
       sprites_(assetsDir / "sprites"),
       painter_(sprites_),
-      controls_(std::make_unique<NativeControls>(*this, engine, this)) {
+      controls_(std::make_unique<NativeControls>(*this, engine, this)),
+      hosts_([this](const platform::GameObject* label) { return controls_->Hosts(label); }) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   clock_.setTimerType(Qt::PreciseTimer);
@@ -81,9 +83,11 @@ void SceneView::Step(float dt) {
 }
 
 void SceneView::Refresh() {
-  engine_.screen().width = width();
-  engine_.screen().height = height();
-  layout_.Update(engine_, size());
+  const bool moved = layout_.Update(engine_, size());
+  // The app sees the canvas as its screen, so sizes it derives from the screen scale with the rest.
+  const QSizeF canvas = layout_.canvasSize();
+  engine_.screen().width = static_cast<int>(std::lround(canvas.width()));
+  engine_.screen().height = static_cast<int>(std::lround(canvas.height()));
   if (pressed_ && !layout_.RectOf(pressed_)) pressed_ = nullptr;
   if (pressedViewport_ && !layout_.RectOf(pressedViewport_)) pressedViewport_ = nullptr;
   controls_->Sync(layout_);
@@ -92,16 +96,19 @@ void SceneView::Refresh() {
     escapeReleaseDue_ = false;
     engine_.input().SetHeld(platform::KeyCode::Escape, false);
   }
-  update();
+  // Painted only when what it shows changed: an idle window costs next to nothing.
+  const std::uint64_t look = ScenePainter::Signature(layout_, hosts_);
+  if (moved || look != shown_) {
+    shown_ = look;
+    update();
+  }
 }
 
 void SceneView::paintEvent(QPaintEvent*) {
-  // Laid out afresh: a frame may have run since the last Refresh.
+  // Up to date: a frame may have run since the last Refresh.
   layout_.Update(engine_, size());
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
-  painter_.Paint(painter, layout_,
-                 [this](const platform::GameObject* label) { return controls_->Hosts(label); });
+  painter_.Paint(painter, layout_, hosts_);
 }
 
 void SceneView::resizeEvent(QResizeEvent*) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -20,11 +22,13 @@ class GameObject;
 namespace vn::player {
 
 // The window's drawing surface: paints the engine's shown objects and turns the user's input into
-// engine input. A left press and release on the same button is a tap; Escape, the phone's Back
-// key, is held in the engine's key state while it is pressed; the engine's screen size is this
-// widget's size in pixels. Native widgets for text fields and dropdowns sit on top. The mouse
-// wheel over a viewport scrolls it, and so does a press dragged up or down beyond a few pixels,
-// which then is no tap; the offset goes into the viewport's ScrollRect.
+// engine input. It paints only when what it shows changed (the placement, or a drawn object's
+// text, colour, sprite or font). A left press and release on the same button is a tap; Escape, the
+// phone's Back key, is held in the engine's key state while it is pressed; the engine's screen
+// size is the canvas size in canvas units (the scene's pixels), which the window scales to fit.
+// Native widgets for text fields and dropdowns sit on top. The mouse wheel over a viewport scrolls
+// it, and so does a press dragged up or down beyond a few pixels, which then is no tap; the offset
+// goes into the viewport's ScrollRect.
 class SceneView : public QWidget {
  public:
   SceneView(platform::Engine& engine, const std::filesystem::path& assetsDir,
@@ -69,6 +73,8 @@ class SceneView : public QWidget {
   ScenePainter painter_;
   CanvasLayout layout_;
   std::unique_ptr<NativeControls> controls_;
+  std::function<bool(const platform::GameObject*)> hosts_;  // labels a native widget shows
+  std::uint64_t shown_ = 0;  // the painter's signature of what was last asked to be painted
   QTimer clock_;
   QElapsedTimer elapsed_;
   platform::GameObject* pressed_ = nullptr;          // button under the press, until the release

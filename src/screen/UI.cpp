@@ -207,11 +207,11 @@ void UI::OpenCats() {
 void UI::LoadCats(GameObject* cat, int cat_num) {
   if (!cat) return;
   const platform::RectTransform& layout = cat->rect();
-  height = layout.anchorMax.y - layout.anchorMin.y;
-  xmin = layout.anchorMin.x;
-  xmax = layout.anchorMax.x;
-  ymin = layout.anchorMin.y;
-  ymax = layout.anchorMax.y;
+  height = layout.anchorMax().y - layout.anchorMin().y;
+  xmin = layout.anchorMin().x;
+  xmax = layout.anchorMax().x;
+  ymin = layout.anchorMin().y;
+  ymax = layout.anchorMax().y;
 
   auto drawFirst = [cat](const SharedString& text, int color) {
     SetLabel(cat->Find("0000Category/Text"), text.value_or(""));
@@ -255,15 +255,15 @@ void UI::LoadCats(GameObject* cat, int cat_num) {
 void UI::CreateItem(const std::string& txt, int i, GameObject* cat, int color) {
   GameObject* copy = engine().Instantiate(*cat, cat->parent());
   platform::RectTransform& rect = copy->rect();
-  rect.localScale = {1.0f, 1.0f, 1.0f};
-  rect.localPosition = {0.0f, 0.0f, 0.0f};
+  rect.SetLocalScale({1.0f, 1.0f, 1.0f});
+  rect.SetLocalPosition({0.0f, 0.0f, 0.0f});
   const float rowTop = ymin - dh;
-  rect.anchorMax = {xmax, rowTop};
-  rect.anchorMin = {xmin, rowTop - height};
+  rect.SetAnchorMax({xmax, rowTop});
+  rect.SetAnchorMin({xmin, rowTop - height});
   ymin = rowTop - height;
   rect.SetSizeWithCurrentAnchors(platform::RectTransform::Axis::Horizontal, 0.0f);
-  rect.offsetMin = {0.0f, 0.0f};
-  rect.offsetMax = {0.0f, 0.0f};
+  rect.SetOffsetMin({0.0f, 0.0f});
+  rect.SetOffsetMax({0.0f, 0.0f});
   SetLabel(copy->Find("0000Category/Text"), txt);
   if (GameObject* swatch = copy->Find("0000Color"))
     if (auto* image = swatch->GetComponent<platform::Image>()) image->color = SetColors(color);

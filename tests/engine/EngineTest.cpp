@@ -137,7 +137,7 @@ TEST(EngineInstantiate, CopyIsLastChildKeepsShownStateAndRemapsInnerReferences) 
     EXPECT_EQ(copy->name(), "A");
     ASSERT_EQ(copy->childCount(), 2u);
     EXPECT_EQ(copy->Find("0000Name")->GetComponent<platform::Text>()->text, "a");
-    EXPECT_EQ(copy->rect().anchorMin, (platform::Vector2{0, 0.8f}));
+    EXPECT_EQ(copy->rect().anchorMin(), (platform::Vector2{0, 0.8f}));
     // The copy's field shows its text in its own label, not in the template's.
     auto* field = copy->Find("Field")->GetComponent<platform::InputField>();
     EXPECT_EQ(field->textComponent, copy->Find("Field/Shows"));
@@ -235,10 +235,10 @@ TEST(RectTransformTest, ResolvesAnchorsAndOffsetsInsideTheParent) {
   };
   for (const auto& c : cases) {
     platform::RectTransform rt;
-    rt.anchorMin = c.aMin;
-    rt.anchorMax = c.aMax;
-    rt.offsetMin = c.oMin;
-    rt.offsetMax = c.oMax;
+    rt.SetAnchorMin(c.aMin);
+    rt.SetAnchorMax(c.aMax);
+    rt.SetOffsetMin(c.oMin);
+    rt.SetOffsetMax(c.oMax);
     const platform::Rect r = rt.Resolve(parent);
     EXPECT_FLOAT_EQ(r.x, c.expected.x);
     EXPECT_FLOAT_EQ(r.y, c.expected.y);

@@ -21,35 +21,46 @@ json OneObject(const json& object) {
   return scene;
 }
 
-TEST(WindowLayout, GrowsTheReferenceCanvasToTheWindowsShape) {
+TEST(WindowLayout, FitsAPhoneShapedCanvasIntoTheWindow) {
   struct Case {
     QSize window;
-    json object;  // anchors and offsets below the full-window Canvas
+    json object;  // anchors and offsets below the full-canvas Canvas
     QRect expected;
+    QSize screen;  // the canvas the app sees as its screen, in canvas units
   } cases[] = {
-      {{540, 960}, {{"anchorMin", {0.25, 0.5}}, {"anchorMax", {0.75, 1}}}, {135, 0, 270, 480}},
+      {{540, 960},
+       {{"anchorMin", {0.25, 0.5}}, {"anchorMax", {0.75, 1}}},
+       {135, 0, 270, 480},
+       {1080, 1920}},
       // Offsets are canvas units: 1080 units across 540 px make two units a pixel.
       {{540, 960},
        {{"anchorMin", {0, 0}},
         {"anchorMax", {0, 0}},
         {"offsetMin", {20, 40}},
         {"offsetMax", {220, 140}}},
-       {10, 890, 100, 50}},
-      // A landscape window keeps the reference height: 1920 units across 960 px.
-      {{1920, 960}, {{"anchorMin", {0, 0.5}}, {"anchorMax", {0.5, 1}}}, {0, 0, 960, 480}},
+       {10, 890, 100, 50},
+       {1080, 1920}},
+      // A landscape window shows the reference canvas as a centred column: 1920 units across
+      // 960 px, 540 px wide, from x 690.
+      {{1920, 960},
+       {{"anchorMin", {0, 0.5}}, {"anchorMax", {0.5, 1}}},
+       {690, 0, 270, 480},
+       {1080, 1920}},
       {{1920, 960},
        {{"anchorMin", {0, 1}},
         {"anchorMax", {0, 1}},
         {"offsetMin", {0, -100}},
         {"offsetMax", {100, 0}}},
-       {0, 0, 50, 50}},
-      // A portrait window narrower than the reference keeps the reference width.
+       {690, 0, 50, 50},
+       {1080, 1920}},
+      // A portrait window narrower than the reference keeps the reference width and grows taller.
       {{270, 960},
        {{"anchorMin", {0, 0}},
         {"anchorMax", {0, 0}},
         {"offsetMin", {0, 0}},
         {"offsetMax", {108, 192}}},
-       {0, 912, 27, 48}},
+       {0, 912, 27, 48},
+       {1080, 3840}},
   };
   for (const auto& c : cases) {
     json object = c.object;
@@ -57,8 +68,8 @@ TEST(WindowLayout, GrowsTheReferenceCanvasToTheWindowsShape) {
     WindowFixture f(OneObject(object), c.window);
     EXPECT_EQ(f.view->layout().RectOf(f.At("Canvas/Box"))->toRect(), c.expected)
         << c.object.dump() << " in " << c.window.width() << "x" << c.window.height();
-    EXPECT_EQ(f.engine.screen().width, c.window.width());
-    EXPECT_EQ(f.engine.screen().height, c.window.height());
+    EXPECT_EQ(QSize(f.engine.screen().width, f.engine.screen().height), c.screen)
+        << c.window.width() << "x" << c.window.height();
   }
 }
 
@@ -67,8 +78,6 @@ TEST(WindowLayout, AResizeKeepsEveryRowInsideTheWindow) {
   for (QSize size : {QSize(800, 600), QSize(300, 900), QSize(540, 960)}) {
     f.view->resize(size);
     QTest::qWait(0);
-    EXPECT_EQ(f.engine.screen().width, size.width());
-    EXPECT_EQ(f.engine.screen().height, size.height());
     const QRectF window = QRectF(QPointF(), QSizeF(size)).adjusted(-0.5, -0.5, 0.5, 0.5);
     for (const auto& placed : f.view->layout().placed())
       EXPECT_TRUE(window.contains(placed.rect))

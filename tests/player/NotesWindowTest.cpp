@@ -274,9 +274,8 @@ void Wheel(QWidget* view, QPointF at, int notches) {
 TEST(NotesWindowScrolling, TheWheelBringsTheLastRowIntoViewAndAClickOnItOpensIt) {
   NotesWindow w({}, {540, 960}, LongLists());
   const QRectF viewport = w.RectOf(kCatView);
-  const player::PlacedObject* last = w.view->layout().PlacedOf(w.At(CatRow(29, "Category")));
-  ASSERT_NE(last, nullptr);
-  EXPECT_TRUE(last->Visible().isEmpty());
+  // Rows wholly outside the viewport are not drawn at all.
+  EXPECT_EQ(w.view->layout().PlacedOf(w.At(CatRow(29, "Category"))), nullptr);
   // The row across the viewport's bottom edge is cut there: below the edge it takes no clicks.
   const QRectF cut = w.RectOf(CatRow(8, "Category"));
   const QPointF below(cut.center().x(), viewport.bottom() + 2);
@@ -371,13 +370,16 @@ TEST(NotesWindowScrolling, AClickOnTheTopBarOverAScrolledUpRowGoesToTheTopBar) {
   NotesWindow w({}, {540, 960}, LongLists());
   w.Click(CatRow(0, "Category"));
   const QPointF button = w.RectOf(kMainButton).center();
-  Wheel(w.view.get(), w.RectOf(kNoteView).center(), -3);
-  // A row is laid out under the button now, cut off by the top of the viewport.
-  bool underTheButton = false;
-  for (const auto& row : w.At(kNotePar)->children())
-    if (const QRectF* rect = w.view->layout().RectOf(row->GetChild(0)))
-      underTheButton |= rect->contains(button);
-  ASSERT_TRUE(underTheButton);
+  // Scrolled until a row still drawn across the viewport's top edge reaches under the button.
+  auto underTheButton = [&] {
+    for (const auto& row : w.At(kNotePar)->children())
+      if (const QRectF* rect = w.view->layout().RectOf(row->GetChild(0)))
+        if (rect->contains(button)) return true;
+    return false;
+  };
+  for (int offset = 0; offset < 1000 && !underTheButton(); offset += 4)
+    w.Run(std::string("scroll ") + kNoteView + " " + std::to_string(offset) + "\n");
+  ASSERT_TRUE(underTheButton());
   w.ClickAt(button);
   EXPECT_TRUE(w.At("Main/Canvas/CatList")->activeSelf());
   EXPECT_FALSE(w.At("Main/Canvas/Note")->activeSelf());

@@ -15,25 +15,25 @@ void ExpectRows(ScreenRun& s, const std::string& parent, const std::vector<Span>
   ASSERT_EQ(rows.size(), spans.size() + 1);
   for (size_t i = 0; i < spans.size(); ++i) {
     const auto& rect = s.At(parent + "/" + rows[i + 1])->rect();
-    EXPECT_NEAR(rect.anchorMin.x, spans[i].xmin, 1e-6) << rows[i + 1];
-    EXPECT_NEAR(rect.anchorMin.y, spans[i].ymin, 1e-6) << rows[i + 1];
-    EXPECT_NEAR(rect.anchorMax.x, spans[i].xmax, 1e-6) << rows[i + 1];
-    EXPECT_NEAR(rect.anchorMax.y, spans[i].ymax, 1e-6) << rows[i + 1];
-    EXPECT_EQ(rect.offsetMin, (platform::Vector2{0, 0})) << rows[i + 1];
-    EXPECT_EQ(rect.offsetMax, (platform::Vector2{0, 0})) << rows[i + 1];
-    EXPECT_EQ(rect.localScale, (platform::Vector3{1, 1, 1})) << rows[i + 1];
+    EXPECT_NEAR(rect.anchorMin().x, spans[i].xmin, 1e-6) << rows[i + 1];
+    EXPECT_NEAR(rect.anchorMin().y, spans[i].ymin, 1e-6) << rows[i + 1];
+    EXPECT_NEAR(rect.anchorMax().x, spans[i].xmax, 1e-6) << rows[i + 1];
+    EXPECT_NEAR(rect.anchorMax().y, spans[i].ymax, 1e-6) << rows[i + 1];
+    EXPECT_EQ(rect.offsetMin(), (platform::Vector2{0, 0})) << rows[i + 1];
+    EXPECT_EQ(rect.offsetMax(), (platform::Vector2{0, 0})) << rows[i + 1];
+    EXPECT_EQ(rect.localScale(), (platform::Vector3{1, 1, 1})) << rows[i + 1];
   }
 }
 
 TEST(LoadCats, CopiesStackBelowTheTemplateWithItsHeightAndAGapOfDh) {
   ScreenRun s(Records({3, 0, 0, 0}));
   auto& catTemplate = s.ui().cat0->rect();
-  catTemplate.anchorMin = {0.1f, 0.8f};
-  catTemplate.anchorMax = {0.9f, 0.9f};
-  catTemplate.offsetMin = {5, 5};
+  catTemplate.SetAnchorMin({0.1f, 0.8f});
+  catTemplate.SetAnchorMax({0.9f, 0.9f});
+  catTemplate.SetOffsetMin({5, 5});
   auto& noteTemplate = s.ui().note0->rect();
-  noteTemplate.anchorMin = {0.2f, 0.5f};
-  noteTemplate.anchorMax = {0.7f, 0.6f};
+  noteTemplate.SetAnchorMin({0.2f, 0.5f});
+  noteTemplate.SetAnchorMax({0.7f, 0.6f});
 
   // Saving a rename redraws the category list from the moved template.
   s.Run("tap 0000Edit\ntap Main/Canvas/wndEdit/EditPan/btnSave\n");
@@ -57,8 +57,8 @@ TEST(LoadCats, RowsFallingBelowTheParentKeepGoingDown) {
   float previous = 2.0f;
   for (const auto& row : rows) {
     const auto& rect = s.At(std::string(kCatPar) + "/" + row)->rect();
-    EXPECT_LT(rect.anchorMax.y, previous) << row;
-    previous = rect.anchorMin.y;
+    EXPECT_LT(rect.anchorMax().y, previous) << row;
+    previous = rect.anchorMin().y;
   }
   EXPECT_LT(previous, 0.0f);
 }

@@ -14,8 +14,10 @@ class AudioOutput {
 };
 
 // A sound attached to an object; Play starts the clip from its beginning.
-class AudioSource : public Component {
+class AudioSource final : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::AudioSource;
+  AudioSource() : Component(kKind) {}
   const char* TypeName() const override { return "AudioSource"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<AudioSource>(*this); }
   void DumpState(nlohmann::json& out) const override;

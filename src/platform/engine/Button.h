@@ -8,8 +8,10 @@
 namespace vn::platform {
 
 // A pressable control; a tap runs its bound actions when it is interactable.
-class Button : public Component {
+class Button final : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::Button;
+  Button() : Component(kKind) {}
   const char* TypeName() const override { return "Button"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Button>(*this); }
   void DumpState(nlohmann::json& out) const override;

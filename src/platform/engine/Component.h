@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -14,14 +15,34 @@ class GameObject;
 // Maps each object of a copied subtree to its copy, so copied references point into the copy.
 using CloneMap = std::unordered_map<const GameObject*, GameObject*>;
 
+// The engine's own kinds of component, so that lookups on the frame's hot paths compare a number
+// instead of walking a dynamic_cast; the app's behaviours are all `Other`.
+enum class ComponentKind : std::uint8_t {
+  Other,
+  RectTransform,
+  Text,
+  Image,
+  Button,
+  InputField,
+  Dropdown,
+  AudioSource,
+  ScrollRect,
+};
+
+constexpr std::uint32_t KindBit(ComponentKind kind) {
+  return 1u << static_cast<unsigned>(kind);
+}
+
 class Component : public Object {
  public:
   virtual ~Component() = default;
   Component() = default;
+  explicit Component(ComponentKind kind) : kind_(kind) {}
   Component(const Component&) = default;
   Component& operator=(const Component&) = delete;
 
   GameObject* gameObject() const { return owner_; }
+  ComponentKind kind() const { return kind_; }
   virtual const char* TypeName() const = 0;
   // Cheaper than a dynamic_cast where the frame walks many objects.
   virtual bool IsBehaviour() const { return false; }
@@ -36,6 +57,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   GameObject* owner_ = nullptr;
+  ComponentKind kind_ = ComponentKind::Other;
 };
 
 // Looks an object up in a clone map; objects outside the copied subtree stay as they are.

@@ -11,8 +11,10 @@ namespace vn::platform {
 
 // A choice among options; the caption (a Text) shows the chosen option. A change of the value
 // runs the change actions.
-class Dropdown : public Component {
+class Dropdown final : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::Dropdown;
+  Dropdown() : Component(kKind) {}
   const char* TypeName() const override { return "Dropdown"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Dropdown>(*this); }
   void RemapReferences(const CloneMap& map) override;

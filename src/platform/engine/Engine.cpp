@@ -54,6 +54,7 @@ bool VisitAll(GameObject& object, Visit& visit) {
 }
 
 void CollectBehaviours(GameObject& object, std::vector<Behaviour*>& out) {
+  if (object.behavioursBelow() == 0) return;
   if (object.hasBehaviour())
     for (const auto& c : object.components())
       if (c->IsBehaviour()) out.push_back(static_cast<Behaviour*>(c.get()));
@@ -182,14 +183,21 @@ void Engine::ProcessInput() {
   }
 }
 
-void Engine::CollectShownBehaviours(std::vector<Handle<Behaviour>>& out) const {
-  auto collect = [&](GameObject& o) {
-    if (!o.hasBehaviour()) return true;
-    for (const auto& c : o.components())
+namespace {
+
+// Shown behaviours in scene order; subtrees without behaviours (list rows) are not entered.
+void CollectShown(GameObject& object, std::vector<Handle<Behaviour>>& out) {
+  if (!object.activeSelf() || object.destroyPending() || object.behavioursBelow() == 0) return;
+  if (object.hasBehaviour())
+    for (const auto& c : object.components())
       if (c->IsBehaviour()) out.emplace_back(static_cast<Behaviour*>(c.get()));
-    return true;
-  };
-  for (GameObject* root : Roots()) VisitShown(*root, collect);
+  for (const auto& child : object.children()) CollectShown(*child, out);
+}
+
+}  // namespace
+
+void Engine::CollectShownBehaviours(std::vector<Handle<Behaviour>>& out) const {
+  for (GameObject* root : Roots()) CollectShown(*root, out);
 }
 
 void Engine::AwakeNew() {
@@ -417,8 +425,7 @@ void Engine::FlushDestroys() {
       else
         roots = true;
     }
-    for (GameObject* p : parents)
-      std::erase_if(p->children_, [](const auto& c) { return c->destroy_pending_; });
+    for (GameObject* p : parents) p->EraseDestroyedChildren();
     if (roots) {
       if (Scene* scene = scenes_.activeScene())
         std::erase_if(scene->roots, [](const auto& r) { return r->destroy_pending_; });

@@ -1,20 +1,59 @@
 #include "platform/engine/GameObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "platform/engine/RectTransform.h"
 
 namespace vn::platform {
 
+namespace {
+
+// Starts at 1, so a reader that has looked at nothing yet (generation 0) sees every object as new.
+std::atomic<std::uint64_t> generation{1};
+
+}  // namespace
+
+std::uint64_t CurrentGeneration() {
+  return generation.load(std::memory_order_relaxed);
+}
+
+std::uint64_t CloseGeneration() {
+  return generation.fetch_add(1, std::memory_order_relaxed);
+}
+
 GameObject::GameObject(std::string name) : name_(std::move(name)) {
   Attach(std::make_unique<RectTransform>());
 }
 
-GameObject::GameObject(std::string name, Bare) : name_(std::move(name)) {}
+GameObject::GameObject(std::string name, Bare) : name_(std::move(name)) {
+  MarkChanged();
+}
 
 GameObject::~GameObject() {
   Retire();
+}
+
+void GameObject::MarkChanged() {
+  const std::uint64_t now = CurrentGeneration();
+  changed_ = now;
+  // An ancestor already stamped in this generation has its own ancestors stamped too.
+  for (GameObject* o = this; o && o->subtree_changed_ != now; o = o->parent_)
+    o->subtree_changed_ = now;
+}
+
+void GameObject::SetActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  MarkChanged();
+}
+
+void GameObject::AddBehavioursBelow(std::ptrdiff_t delta) {
+  if (delta == 0) return;
+  for (GameObject* o = this; o; o = o->parent_)
+    o->behaviours_below_ =
+        static_cast<size_t>(static_cast<std::ptrdiff_t>(o->behaviours_below_) + delta);
 }
 
 bool GameObject::activeInHierarchy() const {
@@ -26,7 +65,10 @@ bool GameObject::activeInHierarchy() const {
 GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
   child->parent_ = this;
   if (child->engine_ != engine_) child->SetEngineRecursive(engine_);
+  const auto behaviours = static_cast<std::ptrdiff_t>(child->behaviours_below_);
   children_.push_back(std::move(child));
+  AddBehavioursBelow(behaviours);
+  MarkChanged();
   return children_.back().get();
 }
 
@@ -37,6 +79,8 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
   std::unique_ptr<GameObject> owned = std::move(*it);
   children_.erase(it);
   owned->parent_ = nullptr;
+  AddBehavioursBelow(-static_cast<std::ptrdiff_t>(owned->behaviours_below_));
+  MarkChanged();
   return owned;
 }
 
@@ -73,9 +117,26 @@ RectTransform& GameObject::rect() const {
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
-  if (component->IsBehaviour()) has_behaviour_ = true;
   component->owner_ = this;
+  kinds_ |= KindBit(component->kind());
+  const bool behaviour = component->IsBehaviour();
   components_.push_back(std::move(component));
+  if (behaviour) {
+    has_behaviour_ = true;
+    AddBehavioursBelow(1);
+  }
+  MarkChanged();
+}
+
+void GameObject::EraseDestroyedChildren() {
+  std::ptrdiff_t behaviours = 0;
+  std::erase_if(children_, [&behaviours](const auto& c) {
+    if (!c->destroy_pending_) return false;
+    behaviours += static_cast<std::ptrdiff_t>(c->behaviours_below_);
+    return true;
+  });
+  AddBehavioursBelow(-behaviours);
+  MarkChanged();
 }
 
 void GameObject::SetEngineRecursive(Engine* engine) {
@@ -97,6 +158,7 @@ std::unique_ptr<GameObject> GameObject::CloneTree(CloneMap& map) const {
     if (child->destroy_pending_) continue;
     auto childCopy = child->CloneTree(map);
     childCopy->parent_ = copy.get();
+    copy->behaviours_below_ += childCopy->behaviours_below_;
     copy->children_.push_back(std::move(childCopy));
   }
   return copy;

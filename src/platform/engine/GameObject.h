@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -12,6 +14,15 @@ namespace vn::platform {
 
 class Engine;
 class RectTransform;
+
+// Scene changes are counted in generations. A change of what decides where objects are and
+// whether they are shown (a transform, an active flag, the children, the components) stamps the
+// object and its ancestors with the current generation. A reader such as the window's layout
+// closes the current generation when it looks, remembers it, and later finds what changed since by
+// following only the stamps newer than that; everything else it keeps from its last look.
+std::uint64_t CurrentGeneration();
+// Returns the current generation and starts the next: changes after the call are newer.
+std::uint64_t CloseGeneration();
 
 // A named node of the scene tree. It owns its children (in order) and its components;
 // every object carries a RectTransform as its first component.
@@ -29,7 +40,7 @@ class GameObject : public Object {
   void set_name(std::string name) { name_ = std::move(name); }
 
   bool activeSelf() const { return active_; }
-  void SetActive(bool active) { active_ = active; }
+  void SetActive(bool active);
   // Shown: this object and every ancestor are active.
   bool activeInHierarchy() const;
 
@@ -58,10 +69,19 @@ class GameObject : public Object {
 
   template <class T>
   T* GetComponent() const {
-    for (const auto& c : components_)
-      if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
-    return nullptr;
+    if constexpr (requires { T::kKind; } && std::is_final_v<T>) {
+      // The engine's own kinds: a bit test, then a number compare.
+      if (!(kinds_ & KindBit(T::kKind))) return nullptr;
+      for (const auto& c : components_)
+        if (c->kind() == T::kKind) return static_cast<T*>(c.get());
+      return nullptr;
+    } else {
+      for (const auto& c : components_)
+        if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+      return nullptr;
+    }
   }
+  bool HasComponent(ComponentKind kind) const { return (kinds_ & KindBit(kind)) != 0; }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   Engine* engine() const { return engine_; }
@@ -70,16 +90,32 @@ class GameObject : public Object {
   bool destroyPending() const { return destroy_pending_; }
   // Whether a behaviour sits on this object; lets the frame skip plain objects quickly.
   bool hasBehaviour() const { return has_behaviour_; }
+  // Behaviours on this object and below it; the frame skips subtrees without any.
+  size_t behavioursBelow() const { return behaviours_below_; }
+
+  // The generation of the last change of this object itself, and of anything in its subtree.
+  std::uint64_t changed() const { return changed_; }
+  std::uint64_t subtreeChanged() const { return subtree_changed_; }
+  // Stamps this object and its ancestors with the current generation.
+  void MarkChanged();
 
   // Deep copy of this object, its components and its subtree; the copy has no parent.
   std::unique_ptr<GameObject> CloneTree(CloneMap& map) const;
 
  private:
   friend class Engine;
+  // Drops the children marked for destruction, in one pass.
+  void EraseDestroyedChildren();
+  void AddBehavioursBelow(std::ptrdiff_t delta);
+
   std::string name_;
   bool active_ = true;
   bool destroy_pending_ = false;
   bool has_behaviour_ = false;
+  std::uint32_t kinds_ = 0;
+  size_t behaviours_below_ = 0;
+  std::uint64_t changed_ = 0;
+  std::uint64_t subtree_changed_ = 0;
   GameObject* parent_ = nullptr;
   Engine* engine_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;

@@ -8,8 +8,10 @@
 namespace vn::platform {
 
 // A filled rectangle in a colour, or a sprite (loaded by name) tinted by that colour.
-class Image : public Component {
+class Image final : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::Image;
+  Image() : Component(kKind) {}
   const char* TypeName() const override { return "Image"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
   void DumpState(nlohmann::json& out) const override;

@@ -12,8 +12,10 @@ namespace vn::platform {
 // An editable text. `textComponent` (a Text below the field) shows the text, `placeholder`
 // (a Text) shows while the text is empty. Every change of the text, by typing or by code,
 // runs the change actions.
-class InputField : public Component {
+class InputField final : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::InputField;
+  InputField() : Component(kKind) {}
   const char* TypeName() const override { return "InputField"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<InputField>(*this); }
   void RemapReferences(const CloneMap& map) override;

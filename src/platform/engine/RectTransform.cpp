@@ -2,32 +2,38 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/GameObject.h"
+
 namespace vn::platform {
 
 Rect RectTransform::Resolve(const Rect& parent) const {
-  const float left = parent.x + anchorMin.x * parent.width + offsetMin.x;
-  const float bottom = parent.y + anchorMin.y * parent.height + offsetMin.y;
-  const float right = parent.x + anchorMax.x * parent.width + offsetMax.x;
-  const float top = parent.y + anchorMax.y * parent.height + offsetMax.y;
+  const float left = parent.x + anchorMin_.x * parent.width + offsetMin_.x;
+  const float bottom = parent.y + anchorMin_.y * parent.height + offsetMin_.y;
+  const float right = parent.x + anchorMax_.x * parent.width + offsetMax_.x;
+  const float top = parent.y + anchorMax_.y * parent.height + offsetMax_.y;
   return Rect{left, bottom, right - left, top - bottom};
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   if (axis == Axis::Horizontal) {
-    offsetMin.x = -size / 2.0f;
-    offsetMax.x = size / 2.0f;
+    SetOffsetMin({-size / 2.0f, offsetMin_.y});
+    SetOffsetMax({size / 2.0f, offsetMax_.y});
   } else {
-    offsetMin.y = -size / 2.0f;
-    offsetMax.y = size / 2.0f;
+    SetOffsetMin({offsetMin_.x, -size / 2.0f});
+    SetOffsetMax({offsetMax_.x, size / 2.0f});
   }
 }
 
+void RectTransform::Changed() {
+  if (GameObject* owner = gameObject()) owner->MarkChanged();
+}
+
 void RectTransform::DumpState(nlohmann::json& out) const {
-  out["anchorMin"] = {ShortFloat(anchorMin.x), ShortFloat(anchorMin.y)};
-  out["anchorMax"] = {ShortFloat(anchorMax.x), ShortFloat(anchorMax.y)};
-  if (offsetMin != Vector2{} || offsetMax != Vector2{}) {
-    out["offsetMin"] = {ShortFloat(offsetMin.x), ShortFloat(offsetMin.y)};
-    out["offsetMax"] = {ShortFloat(offsetMax.x), ShortFloat(offsetMax.y)};
+  out["anchorMin"] = {ShortFloat(anchorMin_.x), ShortFloat(anchorMin_.y)};
+  out["anchorMax"] = {ShortFloat(anchorMax_.x), ShortFloat(anchorMax_.y)};
+  if (offsetMin_ != Vector2{} || offsetMax_ != Vector2{}) {
+    out["offsetMin"] = {ShortFloat(offsetMin_.x), ShortFloat(offsetMin_.y)};
+    out["offsetMax"] = {ShortFloat(offsetMax_.x), ShortFloat(offsetMax_.y)};
   }
 }
 

@@ -121,10 +121,10 @@ class Builder {
   }
 
   static void ReadRect(const json& j, RectTransform& rect) {
-    if (j.contains("anchorMin")) rect.anchorMin = ReadVector2(j["anchorMin"]);
-    if (j.contains("anchorMax")) rect.anchorMax = ReadVector2(j["anchorMax"]);
-    if (j.contains("offsetMin")) rect.offsetMin = ReadVector2(j["offsetMin"]);
-    if (j.contains("offsetMax")) rect.offsetMax = ReadVector2(j["offsetMax"]);
+    if (j.contains("anchorMin")) rect.SetAnchorMin(ReadVector2(j["anchorMin"]));
+    if (j.contains("anchorMax")) rect.SetAnchorMax(ReadVector2(j["anchorMax"]));
+    if (j.contains("offsetMin")) rect.SetOffsetMin(ReadVector2(j["offsetMin"]));
+    if (j.contains("offsetMax")) rect.SetOffsetMax(ReadVector2(j["offsetMax"]));
   }
 
   static void ReadImage(const json& j, Image& image) {

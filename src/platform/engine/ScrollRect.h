@@ -7,8 +7,10 @@ namespace vn::platform {
 // A viewport: its children are drawn clipped to the object's rectangle and moved up by `offset`
 // (canvas units), so rows laid out below the bottom edge can be scrolled into view. Layout stays
 // as the anchors say; only drawing and hit-testing follow the offset.
-class ScrollRect : public Component {
+class ScrollRect final : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::ScrollRect;
+  ScrollRect() : Component(kKind) {}
   const char* TypeName() const override { return "ScrollRect"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<ScrollRect>(*this); }
   void DumpState(nlohmann::json& out) const override;

@@ -11,8 +11,10 @@ enum class HorizontalAlign { Left, Center, Right };
 enum class VerticalAlign { Top, Middle, Bottom };
 
 // A text label drawn inside its object's rectangle.
-class Text : public Component {
+class Text final : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::Text;
+  Text() : Component(kKind) {}
   const char* TypeName() const override { return "Text"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Text>(*this); }
   void DumpState(nlohmann::json& out) const override;
