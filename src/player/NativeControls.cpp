@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QRegion>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -26,10 +28,19 @@ namespace {
 class PlainField : public QPlainTextEdit {
  public:
   using QAbstractScrollArea::setViewportMargins;
+  using QAbstractScrollArea::viewportMargins;
   using QPlainTextEdit::QPlainTextEdit;
 };
 
 constexpr float kDefaultFontSize = 36.0f;
+
+// A slim rounded handle on a clear track, in the grey of the screen's secondary text.
+constexpr const char* kThinScrollBar =
+    "QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0 2px 0; }"
+    "QScrollBar::handle:vertical { background: rgba(60, 64, 67, 0.35); border-radius: 3px;"
+    " min-height: 24px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }";
 
 bool IsWithin(const platform::GameObject* object, const platform::GameObject* ancestor) {
   for (; object; object = object->parent())
@@ -159,6 +170,15 @@ NativeControls::Field NativeControls::MakeField(platform::InputField& field) {
     edit->setFrameShape(QFrame::NoFrame);
     edit->viewport()->setAutoFillBackground(false);
     edit->document()->setDocumentMargin(0);
+    // A long word breaks where it must instead of pushing the text sideways; the text only ever
+    // scrolls up and down, by whole lines, under a thin indicator drawn like the rest of the
+    // screen.
+    edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edit->setCenterOnScroll(false);
+    edit->verticalScrollBar()->setStyleSheet(kThinScrollBar);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, target, edit] {
       if (!applying_) engine_.QueueText(target, edit->toPlainText().toStdString());
     });
@@ -219,6 +239,10 @@ void NativeControls::SyncField(platform::InputField& field, const PlacedObject& 
 
   PlaceWidget(widget, placed);
   SetIfChanged(widget, FontOf(label, layout.scale()));
+  // Aligned and laid out by the direction of the text it holds, as the painter does for labels.
+  const Qt::LayoutDirection direction =
+      QString::fromStdString(field.text()).isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+  if (widget.layoutDirection() != direction) widget.setLayoutDirection(direction);
   ApplyColors(widget, label, hint);
   const QMargins margins = Inset(rect, layout.RectOf(field.textComponent));
   const QString placeholder = hint ? QString::fromStdString(hint->text) : QString();
@@ -231,7 +255,14 @@ void NativeControls::SyncField(platform::InputField& field, const PlacedObject& 
     if (line->isReadOnly() == field.interactable) line->setReadOnly(!field.interactable);
   } else {
     auto& edit = static_cast<PlainField&>(widget);
-    edit.setViewportMargins(margins);
+    // The text area is cut to whole lines, so the last line shown is never half a line.
+    QMargins whole = margins;
+    const int lineHeight =
+        std::max(1, static_cast<int>(std::ceil(QFontMetricsF(edit.font()).lineSpacing())));
+    const int height =
+        static_cast<int>(std::lround(rect.height())) - margins.top() - margins.bottom();
+    if (height > lineHeight) whole.setBottom(margins.bottom() + height % lineHeight);
+    if (edit.viewportMargins() != whole) edit.setViewportMargins(whole);
     if (edit.placeholderText() != placeholder) edit.setPlaceholderText(placeholder);
     QTextOption option = edit.document()->defaultTextOption();
     const Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;

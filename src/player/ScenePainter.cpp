@@ -168,6 +168,9 @@ void ScenePainter::PaintLabel(QPainter& painter, const platform::Text& text, con
   painter.setPen(ToQColor(text.color));
   QString s = QString::fromStdString(text.text);
   int flags = static_cast<int>(LabelAlignment(text));
+  // Left and right mean start and end: a right-to-left text starts at the right edge, and wraps
+  // and orders its runs as right-to-left text.
+  painter.setLayoutDirection(s.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
   if (text.wrap) {
     flags |= Qt::TextWordWrap;
   } else {

@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QUrl>
 
@@ -117,9 +118,19 @@ int RunScript(const std::filesystem::path& path, SceneView& view, const ScriptRu
   return code;
 }
 
+// The image format a screenshot's extension names ("png", "jpg", "bmp", ...), or empty when Qt
+// cannot write that format.
+QByteArray ScreenshotFormat(const std::filesystem::path& path) {
+  const QByteArray format =
+      QString::fromStdString(path.extension().string()).mid(1).toLower().toLatin1();
+  return !format.isEmpty() && QImageWriter::supportedImageFormats().contains(format) ? format
+                                                                                     : QByteArray();
+}
+
 bool SaveScreenshot(SceneView& view, const std::filesystem::path& path) {
   view.Refresh();
-  if (view.grab().save(QString::fromStdString(path.string()), "PNG")) return true;
+  if (view.grab().save(QString::fromStdString(path.string()), ScreenshotFormat(path).constData()))
+    return true;
   std::cerr << "voicenotes: cannot save the screenshot " << path.string() << '\n';
   return false;
 }
@@ -130,6 +141,12 @@ int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOpti
               ScriptRun runScript) {
   std::unique_ptr<QApplication> ownApp;
   if (!QApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
+  // Refused before anything runs, so a script's work is not done for a picture that cannot be.
+  if (options.screenshot && ScreenshotFormat(*options.screenshot).isEmpty()) {
+    std::cerr << "voicenotes: cannot save the screenshot " << options.screenshot->string()
+              << ": unknown image format (use .png, .jpg, .bmp, ...)\n";
+    return 2;
+  }
   QApplication::setApplicationName("voicenotes");
   // Lets the desktop match the window to its launcher entry and icon.
   QGuiApplication::setDesktopFileName("io.github.voicenotes.VoiceNotes");

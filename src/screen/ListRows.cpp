@@ -6,6 +6,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/RectTransform.h"
 #include "screen/RowName.h"
 
 namespace vn {
@@ -21,6 +22,24 @@ std::vector<platform::GameObject*> LiveRows(const platform::GameObject& parent) 
   for (const auto& child : parent.children())
     if (!child->destroyPending()) rows.push_back(child.get());
   return rows;
+}
+
+// Where a row sits: its anchors and offsets.
+struct Place {
+  platform::Vector2 anchorMin, anchorMax, offsetMin, offsetMax;
+};
+
+Place PlaceOf(const platform::GameObject& row) {
+  const platform::RectTransform& r = row.rect();
+  return {r.anchorMin(), r.anchorMax(), r.offsetMin(), r.offsetMax()};
+}
+
+void MoveTo(platform::GameObject& row, const Place& place) {
+  platform::RectTransform& r = row.rect();
+  r.SetAnchorMin(place.anchorMin);
+  r.SetAnchorMax(place.anchorMax);
+  r.SetOffsetMin(place.offsetMin);
+  r.SetOffsetMax(place.offsetMax);
 }
 
 }  // namespace
@@ -53,9 +72,16 @@ platform::GameObject* RemoveDeletedRow(platform::Engine& engine, platform::GameO
   if (position == rows.size()) return templateRow;
   if (position == 0) templateRow = rows[1];
   engine.Destroy(&row);
-  // The rows behind move up one entry; the former second row becomes entry 0, the template.
-  for (size_t p = position + 1; p < rows.size(); ++p)
+  // The rows behind move up one entry and one place: the list keeps no hole, and its first place
+  // stays at the top, where later drawings start from the template. The former second row becomes
+  // entry 0, the template.
+  Place previous = PlaceOf(*rows[position]);
+  for (size_t p = position + 1; p < rows.size(); ++p) {
+    const Place here = PlaceOf(*rows[p]);
+    MoveTo(*rows[p], previous);
+    previous = here;
     NameRow(*rows[p], static_cast<int>(p - 1), templateName);
+  }
   return templateRow;
 }
 

@@ -29,7 +29,8 @@ void RemoveCopies(platform::Engine& engine, platform::GameObject& parent);
 // Takes the row of a deleted entry off the list. The last remaining row is only hidden (it stays
 // as the template); a deleted template hands its role to the second row. Every row behind the
 // deleted one is renamed for its entry's new index, so taps on them keep addressing the entries
-// they show. Returns the list's template afterwards.
+// they show, and moves into the place of the row before it, so the list has no hole and the
+// template stays in the first place. Returns the list's template afterwards.
 platform::GameObject* RemoveDeletedRow(platform::Engine& engine, platform::GameObject& parent,
                                        platform::GameObject* templateRow,
                                        const std::string& templateName, platform::GameObject& row);

@@ -243,6 +243,50 @@ TEST(NotesWindow, DrawsTheLabelsOfTheCurrentLanguage) {
   }
 }
 
+// The leftmost and rightmost columns in `area` where `image` is darker than the white of a row.
+std::pair<int, int> Ink(const QImage& image, const QRect& area) {
+  int left = area.right(), right = area.left();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (QColor(image.pixel(x, y)).lightness() < 160) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return {left, right};
+}
+
+TEST(NotesWindow, RowLabelsAndTheNoteTextStartWhereTheirScriptStarts) {
+  struct Case {
+    const char* text;
+    bool rightToLeft;
+  } cases[] = {{"Shopping", false}, {"קניות", true}, {"التسوق", true}};
+  for (const auto& c : cases) {
+    NotesData data;
+    data._Cat = CategoryList({});
+    auto notes = NoteList({});
+    notes->push_back({0, 0, c.text, c.text});
+    data._Cat->push_back({0, 0, c.text, notes});
+    NotesWindow w({}, {540, 960}, data);
+    const QRect label = w.RectOf(std::string(kCatPar) + "/Cat1/0000Category/Text").toRect();
+    const auto [left, right] = Ink(w.view->grab().toImage(), label);
+    ASSERT_LT(left, right) << c.text;
+    if (c.rightToLeft) {
+      EXPECT_GT(left, label.center().x()) << c.text;
+      EXPECT_LT(label.right() - right, label.width() / 10) << c.text;
+    } else {
+      EXPECT_LT(right, label.center().x()) << c.text;
+      EXPECT_LT(left - label.left(), label.width() / 10) << c.text;
+    }
+    // The note's own text field follows the same rule.
+    w.Click(std::string(kCatPar) + "/Cat1/0000Category");
+    w.Click(std::string(kNotePar) + "/Note1/0000Category");
+    auto* field = w.At("Main/Canvas/Note/tmp_note")->GetComponent<platform::InputField>();
+    const QWidget* editor = w.view->controls().EditorOf(field);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->layoutDirection() == Qt::RightToLeft, c.rightToLeft) << c.text;
+  }
+}
+
 // 30 categories "Category 0" to "Category 29"; the first holds 30 notes, every other one two.
 NotesData LongLists() {
   NotesData data;
@@ -364,6 +408,42 @@ TEST(NotesWindowScrolling, AListThatGetsShorterLeavesNoEmptySpaceAtItsEnd) {
   EXPECT_EQ(w.ShownTitles(kNotePar), w.SavedTitles(1));
   EXPECT_EQ(w.Offset(kNoteView), 0.0f);
   EXPECT_NEAR(w.RectOf(std::string(kNotePar) + "/Note1").top(), w.RectOf(kNoteView).top(), 1.0);
+}
+
+TEST(NotesWindow, DeletingTheFirstRowLeavesNoSlotAtTheTopNowOrInLaterDrawings) {
+  struct Case {
+    const char* list;
+    const char* open;  // clicked first, to show the list
+    std::string parent, first, second, viewport;
+    const char* redraw;  // clicked afterwards, to draw the list again
+  } cases[] = {
+      {"categories", nullptr, kCatPar, "Cat1", "0001Cat1", kCatView,
+       "Main/Canvas/CatList/btn_add_cat"},
+      {"notes", "Main/Canvas/CatList/CatView/CatPar/Cat1/0000Category", kNotePar, "Note1",
+       "0001Note1", kNoteView, nullptr},
+  };
+  for (const auto& c : cases) {
+    NotesWindow w({}, {540, 960}, LongLists());
+    if (c.open) w.Click(c.open);
+    const QRectF top = w.RectOf(c.parent + "/" + c.first);
+    const QRectF next = w.RectOf(c.parent + "/" + c.second);
+    const std::string secondTitle = w.ShownTitles(c.parent)[1];
+    w.Click(c.parent + "/" + c.first + "/0000Delete");
+    // The former second row is the template now, in the first place, and the rest follow it.
+    EXPECT_EQ(w.ShownTitles(c.parent)[0], secondTitle) << c.list;
+    EXPECT_NEAR(w.RectOf(c.parent + "/" + c.first).top(), top.top(), 1.0) << c.list;
+    EXPECT_NEAR(w.RectOf(c.parent + "/" + c.second).top(), next.top(), 1.0) << c.list;
+    // Drawn again (reopened, or after a new category), the list still starts at the top.
+    if (c.redraw) {
+      w.Click(c.redraw);
+      w.Click("Main/Canvas/wndCreateCat/EditPan/btnSave");
+    } else {
+      w.Click(kMainButton);
+      w.Click(CatRow(0, "Category"));
+    }
+    EXPECT_NEAR(w.RectOf(c.parent + "/" + c.first).top(), top.top(), 1.0) << c.list;
+    EXPECT_NEAR(w.RectOf(c.parent + "/" + c.second).top(), next.top(), 1.0) << c.list;
+  }
 }
 
 TEST(NotesWindowScrolling, AClickOnTheTopBarOverAScrolledUpRowGoesToTheTopBar) {

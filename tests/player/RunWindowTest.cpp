@@ -91,6 +91,8 @@ TEST(RunWindow, ReportsFailuresInItsExitCode) {
       {"a missing script", nullptr, "shot.png", 2},
       {"a screenshot that cannot be written", "frames 1\n", "no/such/folder/shot.png", 2},
       {"a screenshot without a script", "", "shot.png", 0},
+      {"a screenshot in a format nobody knows", "frames 1\n", "shot.xyz", 2},
+      {"a screenshot without an extension", "frames 1\n", "shot", 2},
   };
   for (const auto& c : cases) {
     RunFixture f;
@@ -105,6 +107,30 @@ TEST(RunWindow, ReportsFailuresInItsExitCode) {
       code = f.Run(c.script);
     }
     EXPECT_EQ(code, c.code) << c.what;
+    // A format that cannot be written is refused before anything is saved.
+    if (fs::path(c.screenshot).extension() != ".png") {
+      EXPECT_FALSE(fs::exists(*f.options.screenshot)) << c.what;
+    }
+  }
+}
+
+TEST(RunWindow, WritesTheScreenshotInTheFormatItsExtensionNames) {
+  struct Case {
+    const char* name;
+    std::string magic;  // the file's first bytes
+  } cases[] = {
+      {"shot.png", "\x89PNG"},
+      {"shot.jpg", "\xff\xd8\xff"},
+      {"shot.JPEG", "\xff\xd8\xff"},
+      {"shot.bmp", "BM"},
+  };
+  for (const auto& c : cases) {
+    RunFixture f;
+    f.options.screenshot = f.dir / c.name;
+    ASSERT_EQ(f.Run("frames 1\n"), 0) << c.name << f.err.str();
+    std::string head(c.magic.size(), '\0');
+    std::ifstream(*f.options.screenshot, std::ios::binary).read(head.data(), head.size());
+    EXPECT_EQ(head, c.magic) << c.name;
   }
 }
 
