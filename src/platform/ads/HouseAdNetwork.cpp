@@ -45,8 +45,8 @@ class OverlayButtons : public Behaviour {
 
 GameObject& Child(GameObject& parent, const std::string& name, Vector2 min, Vector2 max) {
   auto* child = parent.AddChild(std::make_unique<GameObject>(name));
-  child->rect().anchorMin = min;
-  child->rect().anchorMax = max;
+  child->rect().SetAnchorMin(min);
+  child->rect().SetAnchorMax(max);
   return *child;
 }
 
