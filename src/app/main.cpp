@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -68,7 +69,22 @@ int main(int argc, char** argv) {
   cli.add_flag("--headless", headless, "run without a window (needs --script)");
   cli.add_option("--script", script, "script of commands to run (- reads standard input)")
       ->check(scriptFile);
-  cli.add_option("--screenshot", screenshot, "save the window as PNG after the script");
+  cli.add_option(
+      "--screenshot", screenshot,
+      "save the window after the script, in the format the extension names (.png, .jpg)");
+  int windowWidth = 540, windowHeight = 960;
+  cli.add_option_function<std::string>(
+      "--size",
+      [&](const std::string& text) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 100 ||
+            h < 100 || w > 8192 || h > 8192)
+          throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, 100 to 8192 each");
+        windowWidth = w;
+        windowHeight = h;
+      },
+      "window size in pixels, WIDTHxHEIGHT (default 540x960)");
   std::string microphone;
   cli.add_option("--mic", microphone,
                  "16-bit PCM WAV file played as the microphone (instead of the desktop's)");
@@ -126,6 +142,8 @@ int main(int argc, char** argv) {
     window.assetsDir = app.options().assetsDir;
     if (!script.empty()) window.script = script;
     if (!screenshot.empty()) window.screenshot = screenshot;
+    window.width = windowWidth;
+    window.height = windowHeight;
     window.useMicrophone = [&](std::shared_ptr<vn::platform::Microphone> device) {
       app.UseMicrophone(std::move(device));
     };

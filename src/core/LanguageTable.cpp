@@ -41,6 +41,8 @@ constexpr Entry kEntries[] = {
     {1, 2, 13, "Название заметки\n(необязательно)"},
     {1, 2, 14, "Язык"},
     {1, 2, 15, "Сохранить заметку"},
+    {1, 2, 16, "Категорий пока нет — нажмите «Добавить категорию»"},
+    {1, 2, 17, "Заметок пока нет — нажмите «Добавить заметку» и говорите"},
     {1, 3, 12, "Любимые стихи"},
     {1, 3, 13, "Для заметок"},
     {1, 3, 14, "Утренний чай"},
@@ -96,6 +98,8 @@ constexpr Entry kEntries[] = {
     {2, 2, 13, "Title of note\n (optional)"},
     {2, 2, 14, "Language"},
     {2, 2, 15, "Save note"},
+    {2, 2, 16, "No categories yet — press Add category to make one"},
+    {2, 2, 17, "No notes yet — press Add note and speak"},
     {2, 3, 12, "Favorite poems"},
     {2, 3, 13, "For notes"},
     {2, 3, 14, "Morning Window"},
@@ -149,6 +153,8 @@ constexpr Entry kEntries[] = {
     {3, 2, 13, "Titel der Notiz\n(optional)"},
     {3, 2, 14, "Sprache"},
     {3, 2, 15, "Notiz speichern"},
+    {3, 2, 16, "Noch keine Kategorien — tippen Sie auf „Kategorie hinzufügen“"},
+    {3, 2, 17, "Noch keine Notizen — tippen Sie auf „Notiz hinzufügen“ und sprechen Sie"},
     {3, 4, 0, "Möchten Sie die App wirklich beenden?"},
     {3, 4, 1, "Beenden"},
 
@@ -175,6 +181,8 @@ constexpr Entry kEntries[] = {
     {4, 2, 13, "Titre de la note\n(facultatif)"},
     {4, 2, 14, "Langue"},
     {4, 2, 15, "Enregistrer la note"},
+    {4, 2, 16, "Aucune catégorie pour l’instant — appuyez sur « Ajouter une catégorie »"},
+    {4, 2, 17, "Aucune note pour l’instant — appuyez sur « Ajouter une note » et parlez"},
     {4, 4, 0, "Voulez-vous vraiment quitter ?"},
     {4, 4, 1, "Quitter"},
 
@@ -201,6 +209,8 @@ constexpr Entry kEntries[] = {
     {5, 2, 13, "Назва нотатки\n(необов’язково)"},
     {5, 2, 14, "Мова"},
     {5, 2, 15, "Зберегти нотатку"},
+    {5, 2, 16, "Категорій ще немає — натисніть «Додати категорію»"},
+    {5, 2, 17, "Нотаток ще немає — натисніть «Додати нотатку» і говоріть"},
     {5, 4, 0, "Ви справді бажаєте вийти?"},
     {5, 4, 1, "Вихід"},
 
@@ -227,6 +237,8 @@ constexpr Entry kEntries[] = {
     {8, 2, 13, "عنوان الملاحظة\n(اختياري)"},
     {8, 2, 14, "اللغة"},
     {8, 2, 15, "حفظ الملاحظة"},
+    {8, 2, 16, "لا توجد فئات بعد — اضغط «إضافة فئة»"},
+    {8, 2, 17, "لا توجد ملاحظات بعد — اضغط «إضافة ملاحظة» وتحدّث"},
     {8, 4, 0, "هل تريد الخروج حقًا؟"},
     {8, 4, 1, "خروج"},
 
@@ -253,6 +265,8 @@ constexpr Entry kEntries[] = {
     {10, 2, 13, "Назва нататкі\n(неабавязкова)"},
     {10, 2, 14, "Мова"},
     {10, 2, 15, "Захаваць нататку"},
+    {10, 2, 16, "Катэгорый пакуль няма — націсніце «Дадаць катэгорыю»"},
+    {10, 2, 17, "Нататак пакуль няма — націсніце «Дадаць нататку» і гаварыце"},
     {10, 4, 0, "Вы сапраўды хочаце выйсці?"},
     {10, 4, 1, "Выхад"},
 
@@ -279,6 +293,8 @@ constexpr Entry kEntries[] = {
     {13, 2, 13, "笔记标题\n（可选）"},
     {13, 2, 14, "语言"},
     {13, 2, 15, "保存笔记"},
+    {13, 2, 16, "还没有分类 — 点按“添加分类”"},
+    {13, 2, 17, "还没有笔记 — 点按“添加笔记”然后说话"},
     {13, 4, 0, "确定要退出吗？"},
     {13, 4, 1, "退出"},
 
@@ -305,6 +321,8 @@ constexpr Entry kEntries[] = {
     {16, 2, 13, "नोट का शीर्षक\n(वैकल्पिक)"},
     {16, 2, 14, "भाषा"},
     {16, 2, 15, "नोट सहेजें"},
+    {16, 2, 16, "अभी कोई श्रेणी नहीं — «श्रेणी जोड़ें» दबाएँ"},
+    {16, 2, 17, "अभी कोई नोट नहीं — «नोट जोड़ें» दबाएँ और बोलें"},
     {16, 4, 0, "क्या आप वाकई बाहर निकलना चाहते हैं?"},
     {16, 4, 1, "बाहर निकलें"},
 
@@ -331,6 +349,8 @@ constexpr Entry kEntries[] = {
     {26, 2, 13, "Titolo della nota\n(facoltativo)"},
     {26, 2, 14, "Lingua"},
     {26, 2, 15, "Salva nota"},
+    {26, 2, 16, "Ancora nessuna categoria — tocca «Aggiungi categoria»"},
+    {26, 2, 17, "Ancora nessuna nota — tocca «Aggiungi nota» e parla"},
     {26, 4, 0, "Vuoi davvero uscire?"},
     {26, 4, 1, "Esci"},
 
@@ -357,6 +377,8 @@ constexpr Entry kEntries[] = {
     {27, 2, 13, "メモのタイトル\n（任意）"},
     {27, 2, 14, "言語"},
     {27, 2, 15, "メモを保存"},
+    {27, 2, 16, "カテゴリーはまだありません — 「カテゴリーを追加」を押してください"},
+    {27, 2, 17, "メモはまだありません — 「メモを追加」を押して話してください"},
     {27, 4, 0, "本当に終了しますか？"},
     {27, 4, 1, "終了"},
 
@@ -383,6 +405,8 @@ constexpr Entry kEntries[] = {
     {28, 2, 13, "메모 제목\n(선택 사항)"},
     {28, 2, 14, "언어"},
     {28, 2, 15, "메모 저장"},
+    {28, 2, 16, "아직 카테고리가 없습니다 — ‘카테고리 추가’를 누르세요"},
+    {28, 2, 17, "아직 메모가 없습니다 — ‘메모 추가’를 누르고 말하세요"},
     {28, 4, 0, "정말 종료하시겠습니까?"},
     {28, 4, 1, "종료"},
 
@@ -409,6 +433,8 @@ constexpr Entry kEntries[] = {
     {33, 2, 13, "Título da nota\n(opcional)"},
     {33, 2, 14, "Idioma"},
     {33, 2, 15, "Salvar nota"},
+    {33, 2, 16, "Ainda não há categorias — toque em «Adicionar categoria»"},
+    {33, 2, 17, "Ainda não há notas — toque em «Adicionar nota» e fale"},
 
     // 37: Spanish
     {37, 1, 0, "Categorías"},
@@ -433,6 +459,8 @@ constexpr Entry kEntries[] = {
     {37, 2, 13, "Título de la nota\n(opcional)"},
     {37, 2, 14, "Idioma"},
     {37, 2, 15, "Guardar nota"},
+    {37, 2, 16, "Aún no hay categorías — pulsa «Añadir categoría»"},
+    {37, 2, 17, "Aún no hay notas — pulsa «Añadir nota» y habla"},
     {37, 4, 0, "¿Realmente desea salir?"},
     {37, 4, 1, "Salir"},
 
@@ -459,6 +487,8 @@ constexpr Entry kEntries[] = {
     {39, 2, 13, "ชื่อโน้ต\n(ไม่บังคับ)"},
     {39, 2, 14, "ภาษา"},
     {39, 2, 15, "บันทึกโน้ต"},
+    {39, 2, 16, "ยังไม่มีหมวดหมู่ — แตะ «เพิ่มหมวดหมู่»"},
+    {39, 2, 17, "ยังไม่มีโน้ต — แตะ «เพิ่มโน้ต» แล้วพูด"},
     {39, 4, 0, "คุณต้องการออกจริงๆ หรือไม่"},
     {39, 4, 1, "ออก"},
 
@@ -485,6 +515,8 @@ constexpr Entry kEntries[] = {
     {40, 2, 13, "Not başlığı\n(isteğe bağlı)"},
     {40, 2, 14, "Dil"},
     {40, 2, 15, "Notu kaydet"},
+    {40, 2, 16, "Henüz kategori yok — «Kategori ekle»ye dokunun"},
+    {40, 2, 17, "Henüz not yok — «Not ekle»ye dokunun ve konuşun"},
     {40, 4, 0, "Gerçekten çıkmak istiyor musunuz?"},
     {40, 4, 1, "Çıkış"},
 
@@ -511,6 +543,8 @@ constexpr Entry kEntries[] = {
     {42, 2, 13, "笔记标题\n（可选）"},
     {42, 2, 14, "语言"},
     {42, 2, 15, "保存笔记"},
+    {42, 2, 16, "还没有分类 — 点按“添加分类”"},
+    {42, 2, 17, "还没有笔记 — 点按“添加笔记”然后说话"},
     {42, 4, 0, "确定要退出吗？"},
     {42, 4, 1, "退出"},
 
@@ -537,6 +571,8 @@ constexpr Entry kEntries[] = {
     {43, 2, 13, "筆記標題\n（選填）"},
     {43, 2, 14, "語言"},
     {43, 2, 15, "儲存筆記"},
+    {43, 2, 16, "還沒有分類 — 點按「新增分類」"},
+    {43, 2, 17, "還沒有筆記 — 點按「新增筆記」然後說話"},
     {43, 4, 0, "確定要結束嗎？"},
     {43, 4, 1, "結束"},
 };

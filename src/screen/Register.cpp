@@ -21,6 +21,8 @@ void RegisterScreenBehaviours(platform::BehaviourRegistry& registry) {
       .Field("wndEdit", &UI::wndEdit)
       .Field("wndCreateCat", &UI::wndCreateCat)
       .Field("wndExit", &UI::wndExit)
+      .Field("catHint", &UI::catHint)
+      .Field("noteHint", &UI::noteHint)
       .Field("tmp_note", &UI::tmp_note)
       .Action("ChangeLng", &UI::ChangeLng)
       .Action("SetState", &UI::SetState)

@@ -124,6 +124,7 @@ void UI::ChangeLng() {
   relabel("btn_add_cat_txt1", Str(2, 0));
   relabel("btn_add_note2", Str(2, 1));
   relabel("btn_add_note1", Str(2, 1));
+  ShowHints();
 }
 
 void UI::SetState() {
@@ -205,6 +206,22 @@ void UI::OpenCats() {
 // ---- item lists ----
 
 void UI::LoadCats(GameObject* cat, int cat_num) {
+  DrawList(cat, cat_num);
+  ShowHints();
+}
+
+void UI::ShowHints() {
+  auto hint = [this](GameObject* object, GameObject* firstRow, int item) {
+    if (!object) return;
+    const bool empty = !firstRow || !firstRow->activeSelf();
+    Show(object, empty);
+    if (empty) SetLabel(object, Str(2, item));
+  };
+  hint(catHint, cat0, 16);
+  hint(noteHint, note0, 17);
+}
+
+void UI::DrawList(GameObject* cat, int cat_num) {
   if (!cat) return;
   const platform::RectTransform& layout = cat->rect();
   height = layout.anchorMax().y - layout.anchorMin().y;
@@ -417,6 +434,7 @@ void UI::btnDeleteCat() {
   if (!CategoryAt(k) || !CatPar || !tapped->parent()) return;
   ndata._Cat = Without(*ndata._Cat, static_cast<size_t>(k));
   cat0 = RemoveDeletedRow(engine(), *CatPar, cat0, "Cat1", *tapped->parent());
+  ShowHints();
   Play("click");
   Save();
 }
@@ -435,6 +453,7 @@ void UI::btnDeleteNote() {
   note_index = k;
   DeleteNote();
   note0 = RemoveDeletedRow(engine(), *NotePar, note0, "Note1", *tapped->parent());
+  ShowHints();
   Save();
   Play("click");
 }
@@ -447,6 +466,7 @@ void UI::btnDeleteNoteFromNote() {
   GameObject* button = engine().Find(GetName(note_index) + "Delete");
   if (NotePar && button && button->parent())
     note0 = RemoveDeletedRow(engine(), *NotePar, note0, "Note1", *button->parent());
+  ShowHints();
   Save();
   Play("click");
 }

@@ -119,6 +119,9 @@ class UI : public platform::Behaviour {
   void Play(const char* name) const;
   void Save();
   void RedrawCategories();
+  // Shows each list's hint exactly while the list shows no row, labelled in the current language.
+  void ShowHints();
+  void DrawList(platform::GameObject* cat, int cat_num);
   void RedrawNotes();
   // The entry index carried by the tapped control's name, or -1.
   int TappedIndex() const;

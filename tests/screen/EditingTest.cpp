@@ -195,6 +195,38 @@ TEST(btnDeleteCat, DeletingTheLastCategoryHidesTheTemplateAndSavesAnEmptyList) {
   EXPECT_EQ(s.Labels(kCatPar), (Strings{"Fresh"}));
 }
 
+TEST(ListHints, AnEmptyListShowsItsHintInTheCurrentLanguageUntilItHasARowAgain) {
+  struct Case {
+    const char* language;
+    const char* categories;
+    const char* notes;
+  } cases[] = {
+      {"LANGUAGE=2", "No categories yet — press Add category to make one",
+       "No notes yet — press Add note and speak"},
+      {"LANGUAGE=1", "Категорий пока нет — нажмите «Добавить категорию»",
+       "Заметок пока нет — нажмите «Добавить заметку» и говорите"},
+  };
+  const std::string catHint = "Main/Canvas/CatList/CatHint";
+  const std::string noteHint = "Main/Canvas/NotesList/NoteHint";
+  auto hint = [](ScreenRun& s, const std::string& path) {
+    platform::GameObject* o = s.At(path);
+    return o->activeInHierarchy() ? o->GetComponent<platform::Text>()->text : std::string();
+  };
+  for (const auto& c : cases) {
+    ScreenRun s(std::nullopt, {c.language});
+    EXPECT_EQ(hint(s, catHint), "") << c.language;
+    // The second category's only note deleted: its list is empty.
+    s.Run("tap 0001Category\ntap 0000Delete\n");
+    EXPECT_EQ(hint(s, noteHint), c.notes) << c.language;
+    s.Run("tap Main/Canvas/TopButton/bgImage/btnMain\ntap 0000Category\n");
+    EXPECT_EQ(hint(s, noteHint), "") << c.language;
+    s.Run("tap Main/Canvas/TopButton/bgImage/btnMain\ntap 0001Delete\ntap 0000Delete\n");
+    EXPECT_EQ(hint(s, catHint), c.categories) << c.language;
+    s.Run("tap btn_add_cat\n" + Type(kCreateField, "Fresh") + "tap " + kCreateSave + "\n");
+    EXPECT_EQ(hint(s, catHint), "") << c.language;
+  }
+}
+
 TEST(btnDeleteNote, DeletingTheOnlyNoteHidesTheTemplateAndKeepsAnEmptyArray) {
   ScreenRun s;
   s.Run("tap 0001Category\ntap 0000Delete\n");
