@@ -168,10 +168,10 @@ void start::ShowProgress() {
   platform::GameObject* bar = engine().Find("p2");
   auto* rect = bar ? bar->GetComponent<platform::RectTransform>() : nullptr;
   if (!rect) return;
-  rect->anchorMax = {ProgressRight(async->progress), kProgressTop};
+  rect->SetAnchorMax({ProgressRight(async->progress), kProgressTop});
   rect->SetSizeWithCurrentAnchors(platform::RectTransform::Axis::Horizontal, 0.0f);
-  rect->offsetMax = {0.0f, 0.0f};
-  rect->offsetMin = {0.0f, 0.0f};
+  rect->SetOffsetMax({0.0f, 0.0f});
+  rect->SetOffsetMin({0.0f, 0.0f});
 }
 
 }  // namespace vn

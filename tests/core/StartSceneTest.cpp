@@ -224,18 +224,18 @@ TEST(LanguageChoice, ProgressBarGrowsWithTheLoad) {
     SCOPED_TRACE(c.progress);
     StartRun run(LangOnly("en_GB"));
     auto* bar = run.engine().FindPath("Main/Canvas/p2")->GetComponent<platform::RectTransform>();
-    const auto lowerLeft = bar->anchorMin;
-    bar->offsetMax = {5, 5};
+    const auto lowerLeft = bar->anchorMin();
+    bar->SetOffsetMax({5, 5});
     run.Run("tap btnSaveLanguage\n");
     run.controller().async->progress = c.progress;
     run.engine().RunFrame(ScriptRunner::kFrame);
-    EXPECT_FLOAT_EQ(bar->anchorMax.x, c.right);
-    EXPECT_FLOAT_EQ(bar->anchorMax.y, 0.2765f);
-    EXPECT_EQ(bar->anchorMin.x, lowerLeft.x);
-    EXPECT_EQ(bar->anchorMin.y, lowerLeft.y);
-    EXPECT_EQ(bar->offsetMax.x, 0.0f);
-    EXPECT_EQ(bar->offsetMax.y, 0.0f);
-    EXPECT_EQ(bar->offsetMin.x, 0.0f);
+    EXPECT_FLOAT_EQ(bar->anchorMax().x, c.right);
+    EXPECT_FLOAT_EQ(bar->anchorMax().y, 0.2765f);
+    EXPECT_EQ(bar->anchorMin().x, lowerLeft.x);
+    EXPECT_EQ(bar->anchorMin().y, lowerLeft.y);
+    EXPECT_EQ(bar->offsetMax().x, 0.0f);
+    EXPECT_EQ(bar->offsetMax().y, 0.0f);
+    EXPECT_EQ(bar->offsetMin().x, 0.0f);
   }
 }
 
