@@ -97,6 +97,9 @@ class UI : public platform::Behaviour {
   platform::Handle<platform::GameObject> wndEdit;
   platform::Handle<platform::GameObject> wndCreateCat;
   platform::Handle<platform::GameObject> wndExit;
+  // Hints shown in place of an empty category list and an empty notes list.
+  platform::Handle<platform::GameObject> catHint;
+  platform::Handle<platform::GameObject> noteHint;
   platform::Handle<platform::Text> wndTextMain;
   platform::Handle<platform::Text> wndTextSub;
   platform::Handle<platform::InputField> tmp_note;
