@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ScratchFolder.h"
 #include "notes/NotesXmlWriter.h"
 #include "platform/files/WholeFile.h"
 
@@ -37,22 +38,7 @@ const vn::NotesData& Records() {
   return data;
 }
 
-class Folder {
- public:
-  Folder() {
-    const char* base = std::getenv("VN_BENCH_DIR");
-    std::string pattern =
-        ((base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-         "vn-bench-XXXXXX")
-            .string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  std::filesystem::path File() const { return path_ / "SaveData.xml"; }
-
- private:
-  std::filesystem::path path_;
-};
+using vn::bench::Folder;
 
 void BM_Serialize(benchmark::State& state) {
   size_t size = 0;

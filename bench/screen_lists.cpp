@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ScratchFolder.h"
 #include "app/App.h"
 #include "notes/NotesXmlWriter.h"
 #include "platform/engine/Engine.h"
@@ -20,18 +21,7 @@ namespace {
 
 constexpr int kNotes = 9999;
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vn-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using vn::bench::Folder;
 
 // The notes screen on a data folder holding the large category and a one-note category.
 class Screen {

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ScratchFolder.h"
 #include "app/App.h"
 #include "notes/NotesXmlWriter.h"
 #include "platform/engine/Engine.h"
@@ -26,22 +27,7 @@ namespace {
 constexpr int kCategories = 100;
 constexpr int kNotesEach = 1000;
 
-class Folder {
- public:
-  Folder() {
-    const char* base = std::getenv("VN_BENCH_DIR");
-    std::string pattern =
-        ((base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-         "vn-bench-XXXXXX")
-            .string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using vn::bench::Folder;
 
 vn::NotesData Records() {
   vn::NotesData data;

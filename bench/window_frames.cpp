@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "ScratchFolder.h"
 #include "app/App.h"
 #include "notes/NotesXmlWriter.h"
 #include "platform/engine/Engine.h"
@@ -31,18 +32,7 @@
 
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vn-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using vn::bench::Folder;
 
 // `categories` categories; the first holds `notes` notes, the others one each.
 vn::NotesData Records(int categories, int notes) {
