@@ -4,6 +4,8 @@
 # Prints the file's size, both peaks and the ratio of the extra memory to the file's bytes.
 #   bench/load_memory.sh PROGRAM CATEGORIES NOTES_EACH [BODY_BYTES]
 # e.g. 100 1000 300 (100,000 notes, about 34 MB) or 100000 0 (100,000 categories).
+# A service key is set so that neither run starts the offline recognizer: GNU time reports the
+# largest of the process and its children, and the recognizer alone is larger than the app.
 set -euo pipefail
 program=$1 categories=$2 each=$3 body=${4:-300}
 work=$(mktemp -d)
@@ -28,7 +30,7 @@ PY
 peak() {  # data folder, extra options
   local dir=$1
   shift
-  /usr/bin/time -v "$program" --data-dir "$dir" --headless --scene 31-05-18 --script /dev/null "$@" \
+  VOICENOTES_SPEECH_API_KEY=unused /usr/bin/time -v "$program" --data-dir "$dir" --headless --scene 31-05-18 --script /dev/null "$@" \
     2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
 }
 base=$(peak "$work/default")

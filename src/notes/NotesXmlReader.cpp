@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include <pugixml.hpp>
 
@@ -33,21 +35,52 @@ void ForEachChild(const pugi::xml_node& parent, bool parentHasDefault, const cha
   }
 }
 
-std::string TextOf(const pugi::xml_node& element) {
-  std::string text;
+// The parsed document and the buffer it was parsed in, which the texts read from it keep alive.
+struct Source {
+  std::shared_ptr<const std::string> buffer;
+
+  bool Holds(const char* p) const {
+    return p >= buffer->data() && p <= buffer->data() + buffer->size();
+  }
+};
+
+// The element's character data: its own value (the first run, embedded by the parser) and the
+// text and CDATA children after it, which comments or CDATA sections split off.
+std::string Concatenated(const pugi::xml_node& element) {
+  std::string text = element.value();
   for (pugi::xml_node child : element.children())
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
       text += child.value();
+  return text;
+}
+
+bool HasTextChildren(const pugi::xml_node& element) {
+  for (pugi::xml_node child : element.children())
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) return true;
+  return false;
+}
+
+bool AllSpace(std::string_view text) {
   for (char c : text)
-    if (!IsXmlSpace(c)) return text;
-  return {};
+    if (!IsXmlSpace(c)) return false;
+  return true;
+}
+
+// A text in one run is a view of the buffer; only split ones are put together in a string.
+SharedString TextOf(const pugi::xml_node& element, const Source& source) {
+  if (!HasTextChildren(element)) {
+    const std::string_view run = element.value();
+    if (AllSpace(run)) return SharedString(nullptr, std::string_view());
+    if (source.Holds(run.data())) return SharedString(source.buffer, run);
+    return SharedString(std::string(run));
+  }
+  std::string text = Concatenated(element);
+  if (AllSpace(text)) text.clear();
+  return SharedString(std::move(text));
 }
 
 std::int32_t IntOf(const pugi::xml_node& element) {
-  std::string text;
-  for (pugi::xml_node child : element.children())
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-      text += child.value();
+  const std::string text = Concatenated(element);
   std::string_view digits = text;
   while (!digits.empty() && IsXmlSpace(digits.front())) digits.remove_prefix(1);
   while (!digits.empty() && IsXmlSpace(digits.back())) digits.remove_suffix(1);
@@ -65,28 +98,37 @@ void ReadField(const pugi::xml_node& parent, bool ns, const char* name, std::int
   ForEachChild(parent, ns, name, [&](const pugi::xml_node& e, bool) { field = IntOf(e); });
 }
 
-void ReadField(const pugi::xml_node& parent, bool ns, const char* name, SharedString& field) {
-  ForEachChild(parent, ns, name, [&](const pugi::xml_node& e, bool) { field = TextOf(e); });
+void ReadField(const pugi::xml_node& parent, bool ns, const char* name, SharedString& field,
+               const Source& source) {
+  ForEachChild(parent, ns, name, [&](const pugi::xml_node& e, bool) { field = TextOf(e, source); });
 }
 
-Notes ReadNote(const pugi::xml_node& element, bool ns) {
+Notes ReadNote(const pugi::xml_node& element, bool ns, const Source& source) {
   Notes note;
   ReadField(element, ns, "menu", note.menu);
   ReadField(element, ns, "color", note.color);
-  ReadField(element, ns, "shorttext", note.shorttext);
-  ReadField(element, ns, "fulltext", note.fulltext);
+  ReadField(element, ns, "shorttext", note.shorttext, source);
+  ReadField(element, ns, "fulltext", note.fulltext, source);
   return note;
 }
 
-Category ReadCategory(const pugi::xml_node& element, bool ns) {
+// The number of child elements named `name`, to size an array once.
+size_t CountChildren(const pugi::xml_node& parent, const char* name) {
+  size_t count = 0;
+  for ([[maybe_unused]] pugi::xml_node child : parent.children(name)) ++count;
+  return count;
+}
+
+Category ReadCategory(const pugi::xml_node& element, bool ns, const Source& source) {
   Category category;
   ReadField(element, ns, "menu", category.menu);
   ReadField(element, ns, "color", category.color);
-  ReadField(element, ns, "name", category.name);
+  ReadField(element, ns, "name", category.name, source);
   ForEachChild(element, ns, "_Note", [&](const pugi::xml_node& list, bool listNs) {
     auto notes = std::make_shared<std::vector<Notes>>();
+    notes->reserve(CountChildren(list, "Notes"));
     ForEachChild(list, listNs, "Notes", [&](const pugi::xml_node& e, bool noteNs) {
-      notes->push_back(ReadNote(e, noteNs));
+      notes->push_back(ReadNote(e, noteNs, source));
     });
     category._Note = std::move(notes);
   });
@@ -114,12 +156,20 @@ std::string_view StripBom(std::string_view text) {
 }
 
 NotesData ReadNotesXml(std::string_view text) {
-  text = StripBom(text);
+  return ReadNotesXmlInPlace(std::make_shared<std::string>(StripBom(text)));
+}
+
+NotesData ReadNotesXmlInPlace(std::shared_ptr<std::string> bytes) {
+  const std::string_view text = StripBom(*bytes);
+  const size_t skipped = bytes->size() - text.size();
   pugi::xml_document document;
   // parse_default: escapes and character references, CDATA, and CR LF / lone CR read as LF;
-  // whitespace-only text between tags is dropped. No DTD entity is ever expanded.
-  pugi::xml_parse_result parsed = document.load_buffer(
-      text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+  // whitespace-only text between tags is dropped. No DTD entity is ever expanded. In place, the
+  // decoded texts stay in the buffer; embedded, a run of text is its element's value rather than
+  // a node of its own, which nearly halves the tree of a notes file.
+  pugi::xml_parse_result parsed = document.load_buffer_inplace(
+      bytes->data() + skipped, text.size(),
+      pugi::parse_default | pugi::parse_fragment | pugi::parse_embed_pcdata, pugi::encoding_utf8);
   if (!parsed)
     throw NotesXmlError(std::string("not well-formed XML at byte ") +
                         std::to_string(parsed.offset) + ": " + parsed.description());
@@ -132,11 +182,13 @@ NotesData ReadNotesXml(std::string_view text) {
   if (!InNoNamespace(root, false, rootNs))
     throw NotesXmlError("the root element <NotesData> is in a namespace");
 
+  const Source source{std::move(bytes)};
   NotesData data;
   ForEachChild(root, rootNs, "_Cat", [&](const pugi::xml_node& list, bool listNs) {
     auto categories = std::make_shared<std::vector<Category>>();
+    categories->reserve(CountChildren(list, "Category"));
     ForEachChild(list, listNs, "Category", [&](const pugi::xml_node& e, bool categoryNs) {
-      categories->push_back(ReadCategory(e, categoryNs));
+      categories->push_back(ReadCategory(e, categoryNs, source));
     });
     data._Cat = std::move(categories);
   });

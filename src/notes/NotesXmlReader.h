@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,5 +24,9 @@ std::string_view StripBom(std::string_view text);
 // when an element is repeated the last one counts. Line ends read as "\n"; a text of white space
 // only reads as the empty text. Throws NotesXmlError.
 NotesData ReadNotesXml(std::string_view text);
+
+// The same, parsing `bytes` in place: the records' texts are views into it (it is changed, and
+// kept alive as long as one of them is), so a large file costs no copy of its texts.
+NotesData ReadNotesXmlInPlace(std::shared_ptr<std::string> bytes);
 
 }  // namespace vn

@@ -1,7 +1,7 @@
 #include "notes/NotesXmlWriter.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 namespace vn {
@@ -53,17 +53,15 @@ class Writer {
   }
 
  private:
-  // strcspn stops at "&", "<", ">" and at NUL, which XML cannot hold and is dropped; the
-  // string's own terminator ends the last run.
-  void Escaped(const std::string& text) {
-    const char* p = text.c_str();
-    const char* end = p + text.size();
+  // "&", "<" and ">" become references; NUL, which XML cannot hold, is dropped.
+  void Escaped(std::string_view text) {
+    auto special = [](char c) { return c == '&' || c == '<' || c == '>' || c == '\0'; };
     for (;;) {
-      size_t run = std::strcspn(p, "&<>");
-      out_.append(p, run);
-      p += run;
-      if (p == end) return;
-      switch (*p++) {
+      const size_t run =
+          static_cast<size_t>(std::find_if(text.begin(), text.end(), special) - text.begin());
+      out_.append(text.substr(0, run));
+      if (run == text.size()) return;
+      switch (text[run]) {
         case '&':
           out_.append("&amp;");
           break;
@@ -76,6 +74,7 @@ class Writer {
         default:
           break;
       }
+      text.remove_prefix(run + 1);
     }
   }
 

@@ -119,7 +119,6 @@ void xmldata::LogFinishedWrites() {
       engine().log().Write("can't save " + name + ": " + outcome.result.error);
       continue;
     }
-    _data = SharedString(std::move(outcome.bytes));
     engine().log().Write("file saved");
     if (!outcome.result.warning.empty())
       engine().log().Write("saved " + name +
@@ -131,7 +130,7 @@ std::string xmldata::LoadXML() {
   auto read = platform::ReadWholeFile(FilePath());
   if (!read.ok) throw std::runtime_error(read.error);
   _data = WithoutBom(std::move(read.bytes));
-  return *_data;
+  return std::string(*_data);
 }
 
 bool xmldata::btnLoadXML() {
@@ -152,13 +151,14 @@ bool xmldata::btnLoadXML() {
     ndata._Cat = NoCategories();
     return false;
   }
-  _data = WithoutBom(std::move(read.bytes));
-  if (_data->empty()) {
+  if (StripBom(read.bytes).empty()) {
     engine().log().Write("can't deserialize");
     return false;
   }
   try {
-    ndata = ReadNotesXml(*_data);
+    // Parsed in the buffer it was read into, which the records' texts then view: the load keeps
+    // no second copy of the file.
+    ndata = ReadNotesXmlInPlace(std::make_shared<std::string>(std::move(read.bytes)));
   } catch (const NotesXmlError& e) {
     KeepUnloadable(file, e.what());
     ndata._Cat = NoCategories();

@@ -64,7 +64,8 @@ class xmldata : public platform::Behaviour {
   platform::Handle<lng> L;
   std::string _FileLocation;
   std::string _FileName;
-  // The text last read, or last written by a save that completed; shared, not copied.
+  // The text LoadXML last read. Loading the records (btnLoadXML) and saving keep no text of the
+  // file: the records hold what it says.
   SharedString _data = std::string();
   NotesData ndata;
 

@@ -131,7 +131,7 @@ void UI::SetState() {
   auto* sub = btnSub ? btnSub->GetComponent<platform::Button>() : nullptr;
   auto categoryName = [this] {
     const Category* c = CategoryAt(cat_index);
-    return c && c->name ? *c->name : std::string();
+    return c ? c->name.value_or("") : std::string();
   };
   switch (state) {
     case State::no:

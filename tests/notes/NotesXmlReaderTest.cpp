@@ -2,6 +2,7 @@
 
 #include "NotesTestSupport.h"
 #include "notes/NotesXmlReader.h"
+#include "notes/NotesXmlWriter.h"
 
 namespace vn::test {
 namespace {
@@ -138,6 +139,18 @@ TEST(NotesXmlReader, StripBomDropsOnlyALeadingMark) {
   EXPECT_EQ(StripBom(kBom), "");
   EXPECT_EQ(StripBom("<a/>" + kBom), "<a/>" + kBom);
   EXPECT_EQ(StripBom("\xEF\xBB"), "\xEF\xBB");
+}
+
+// Read in place, the texts view the buffer (decoded in it); the records must keep it alive.
+TEST(NotesXmlReader, InPlaceTextsOutliveTheCallersBuffer) {
+  NotesData read;
+  {
+    auto bytes = std::make_shared<std::string>(
+        kBom + InNote("<shorttext>a &amp; b</shorttext><fulltext>one\r\ntwo</fulltext>"));
+    read = ReadNotesXmlInPlace(std::move(bytes));
+  }
+  EXPECT_EQ(read, Notes1({{0, 0, "a & b", "one\ntwo"}}));
+  EXPECT_EQ(ReadNotesXml(WriteNotesXml(read)), read);
 }
 
 }  // namespace

@@ -110,7 +110,6 @@ TEST(xmldata, FirstRunWritesTheDefaultFileByteForByte) {
       "<Notes><menu>0</menu><color>4</color><shorttext>T3</shorttext>"
       "<fulltext>\"x\"\r\n</fulltext></Notes></_Note></Category></_Cat></NotesData>";
   EXPECT_EQ(s.FileBytes(), golden);
-  EXPECT_EQ(s.xml->_data, golden);
   EXPECT_EQ(s.xml->L, s.table);
   EXPECT_EQ(s.log().back(), "file saved");
 }

@@ -144,7 +144,7 @@ TEST(NotesWindow, AClickOnACategoryRowOpensItsNotesList) {
     EXPECT_TRUE(w.At("Main/Canvas/NotesList")->activeSelf()) << name;
     EXPECT_FALSE(w.At("Main/Canvas/CatList")->activeSelf()) << name;
     EXPECT_EQ(w.ShownTitles(kNotePar), w.SavedTitles(row)) << name;
-    const std::string category = *(*w.Saved()._Cat)[row].name;
+    const std::string category((*(*w.Saved()._Cat)[row].name));
     // The sub button is named after the open row, so its label is found by position.
     const platform::GameObject* sub = w.At("Main/Canvas/TopButton/bgImage")->GetChild(1);
     EXPECT_EQ(sub->Find("btnSubtxt")->GetComponent<platform::Text>()->text, category) << name;

@@ -33,9 +33,10 @@ TEST(btnEditName, RenamesACategoryOrANoteAndSavesIt) {
     std::string list;  // list whose second label shows the new name after saving
   } cases[] = {
       {"category", "", "0001Edit", "For notes",
-       [](const NotesData& d) { return *d._Cat->at(1).name; }, kCatPar},
+       [](const NotesData& d) { return std::string(*d._Cat->at(1).name); }, kCatPar},
       {"note in the list", "tap 0000Category\n", "0001Edit", "Autumn Crossing by Tollan Reed",
-       [](const NotesData& d) { return *d._Cat->at(0)._Note->at(1).shorttext; }, kNotePar},
+       [](const NotesData& d) { return std::string(*d._Cat->at(0)._Note->at(1).shorttext); },
+       kNotePar},
   };
   for (const auto& c : cases) {
     ScreenRun s;
