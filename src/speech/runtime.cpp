@@ -48,6 +48,8 @@ void runtime::CheckMicrophones() {
 void runtime::StartRuntimeDetection() {
   _createdClip.reset();
   const auto mic = Mic();
+  // Restarting ends this component's own capture first; the recorder may share the device.
+  if (mic && _micRecordClip) mic->End(_microphoneDevice);
   _micRecordClip = mic ? mic->Start(_microphoneDevice, true, 1, _sampleRate) : nullptr;
   if (!_micRecordClip) {
     // No microphone, or it cannot capture: detection stays off rather than reading nothing.
@@ -58,8 +60,9 @@ void runtime::StartRuntimeDetection() {
   _checkingSamples.assign(static_cast<size_t>(_micRecordClip->samples()) *
                               static_cast<size_t>(_micRecordClip->channels()),
                           0.0f);
-  _positionOfSamplesToPlay = 0;
-  _positionOfLastSample = 0;
+  // A new capture writes from 0; one shared with the recorder is already further on, and what
+  // it holds from before this start is not listened to.
+  _positionOfSamplesToPlay = _positionOfLastSample = mic->GetPosition(_microphoneDevice);
   _isRecord = false;
   _isPlaying = false;
   _isReadyToRecord = false;
@@ -73,7 +76,8 @@ void runtime::StopRuntimeDetection() {
   _workingData = {};
   _isStarted = false;
   _isRecord = false;
-  if (const auto mic = Mic()) mic->End(_microphoneDevice);
+  // Only a capture this component started is ended: the recorder may be using the device.
+  if (const auto mic = Mic(); mic && _micRecordClip) mic->End(_microphoneDevice);
   _micRecordClip.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioResample.h"
 #include "platform/audio/FileMicrophone.h"
+#include "platform/audio/SharedMicrophone.h"
 #include "platform/audio/WavFile.h"
 
 namespace vn::platform {
@@ -172,6 +173,54 @@ TEST_F(FileMicrophoneTest, WithoutLoopStopsAtTheClipEnd) {
   mic_.Poll(0.0f);
   mic_.Poll(1.5f);
   EXPECT_FALSE(mic_.IsRecording(""));
+}
+
+TEST_F(FileMicrophoneTest, SharedOneCaptureServesEveryoneUntilTheLastEnd) {
+  auto device = std::make_shared<FileMicrophone>("speech.wav", RampSamples(8000), 16000);
+  SharedMicrophone shared(device);
+  auto first = shared.Start("", true, 1, 16000);
+  ASSERT_NE(first, nullptr);
+  shared.Poll(0.0f);
+  shared.Poll(0.25f);
+  // The second user joins the running capture: the device is not restarted from the start.
+  EXPECT_EQ(shared.Start("file:speech.wav", true, 1, 16000), first);
+  EXPECT_EQ(shared.GetPosition(""), 4000);
+  EXPECT_EQ(shared.users(), 2);
+  // Another format cannot be had from a device that is open in this one.
+  EXPECT_EQ(shared.Start("", true, 1, 8000), nullptr);
+  EXPECT_EQ(shared.Start("", false, 1, 16000), nullptr);
+  EXPECT_EQ(shared.Start("other", true, 1, 16000), nullptr);
+  EXPECT_EQ(shared.users(), 2);
+
+  shared.End("");
+  EXPECT_TRUE(device->IsRecording(""));
+  shared.Poll(0.5f);
+  EXPECT_EQ(shared.GetPosition(""), 8000);
+  shared.End("");
+  EXPECT_FALSE(device->IsRecording(""));
+  shared.End("");  // one End too many changes nothing
+  EXPECT_EQ(shared.users(), 0);
+
+  // Closed, it opens afresh in any format.
+  auto again = shared.Start("", true, 2, 8000);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, first);
+  EXPECT_EQ(again->frequency(), 8000);
+  EXPECT_EQ(shared.users(), 1);
+}
+
+TEST_F(FileMicrophoneTest, ASharedCaptureThatEndedOnItsOwnIsOverForEveryUser) {
+  auto device = std::make_shared<FileMicrophone>("speech.wav", RampSamples(8000), 16000);
+  SharedMicrophone shared(device);
+  auto first = shared.Start("", false, 1, 16000);
+  shared.Poll(0.0f);
+  shared.Poll(1.5f);  // the clip is full and does not loop
+  ASSERT_FALSE(shared.IsRecording(""));
+  auto next = shared.Start("", false, 1, 16000);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, first);
+  EXPECT_TRUE(shared.IsRecording(""));
+  EXPECT_EQ(shared.users(), 1);
 }
 
 TEST(MakeFileMicrophoneTest, MixesStereoDownAndResamplesToTheClipRate) {

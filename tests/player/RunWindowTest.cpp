@@ -11,6 +11,7 @@
 #include "ControlsScene.h"
 #include "PlayerTestSupport.h"
 #include "app/ScriptRunner.h"
+#include "platform/audio/SharedMicrophone.h"
 #include "platform/engine/AudioSource.h"
 #include "player/QtAudioOutput.h"
 #include "player/QtMicrophone.h"
@@ -41,21 +42,23 @@ struct RunFixture {
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};
-    return player::RunWindow(argc, argv, engine, options,
-                             [this](std::istream& in, const player::FrameHook& hook) {
-                               ScriptRunner runner(engine, out);
-                               runner.SetFrameHook([&] {
-                                 ++hookedFrames;
-                                 hook();
-                               });
-                               const int code = runner.Run(in, err);
-                               if (auto* audio = dynamic_cast<player::QtAudioOutput*>(
-                                       engine.services().Get<platform::AudioOutput>().get()))
-                                 played = audio->played();
-                               qtMicrophoneDuring = dynamic_cast<player::QtMicrophone*>(
-                                   engine.services().Get<platform::Microphone>().get());
-                               return code;
-                             });
+    return player::RunWindow(
+        argc, argv, engine, options, [this](std::istream& in, const player::FrameHook& hook) {
+          ScriptRunner runner(engine, out);
+          runner.SetFrameHook([&] {
+            ++hookedFrames;
+            hook();
+          });
+          const int code = runner.Run(in, err);
+          if (auto* audio = dynamic_cast<player::QtAudioOutput*>(
+                  engine.services().Get<platform::AudioOutput>().get()))
+            played = audio->played();
+          platform::Microphone* mic = engine.services().Get<platform::Microphone>().get();
+          if (auto* shared = dynamic_cast<platform::SharedMicrophone*>(mic))
+            mic = shared->device().get();
+          qtMicrophoneDuring = dynamic_cast<player::QtMicrophone*>(mic);
+          return code;
+        });
   }
 
   platform::Engine engine;

@@ -61,7 +61,10 @@ float Quiet(size_t index) {
 
 class Detector {
  public:
-  Detector() : speech_(TestSettings(RefusedBase()), false), outcomes(speech_.CreateClient()) {
+  Detector()
+      : speech_(TestSettings(RefusedBase()), false),
+        client(speech_.CreateClient()),
+        outcomes(client) {
     platform::InstallMicrophone(speech_.engine, mic);
     auto* object = speech_.engine.CreateRoot("Runtime");
     vad = &speech_.engine.AddBehaviour<runtime>(*object, "runtime");
@@ -107,6 +110,7 @@ class Detector {
 
  public:
   std::shared_ptr<FedMicrophone> mic = std::make_shared<FedMicrophone>();
+  VoxClient& client;
   Outcomes outcomes;
   runtime* vad = nullptr;
   std::vector<float> fed;
@@ -268,6 +272,36 @@ TEST(Runtime, NoPhraseStartsBeforeTheArmingTimeButEarlySpeechIsStillFound) {
   d.Frames(300, Loud);
   ASSERT_FALSE(d.outcomes.clips.empty());
   EXPECT_EQ(d.outcomes.clips[0]->data()[0], d.fed[5]);  // from the capture's start
+}
+
+// The client's recorder started and stopped during a phrase: both read the one capture, and the
+// device closes only when the last of them is done with it.
+TEST(Runtime, SharesTheOneCaptureWithTheRecorder) {
+  Detector d;
+  d.Start();
+  d.Frames(30, [](size_t) { return 0.0f; });
+  const size_t a = d.fed.size() + 5;
+  d.Frames(10, Loud);
+  ASSERT_EQ(d.outcomes.started, 1);
+  d.client.StartRecord(false);
+  const size_t recordFrom = d.fed.size();
+  d.Frames(50, Loud);
+  d.client.StopRecord();
+  EXPECT_EQ(d.mic->starts, 1);
+  EXPECT_EQ(d.mic->ends, 0);
+  ASSERT_EQ(d.outcomes.clips.size(), 1u);
+  EXPECT_EQ(d.outcomes.clips[0]->name(), "RecordedVoice");
+  EXPECT_EQ(d.outcomes.clips[0]->data(), d.Fed(recordFrom, d.fed.size()));
+
+  const size_t before = d.LoudUntilClip();
+  ASSERT_EQ(d.outcomes.clips.size(), 2u);
+  const auto& phrase = *d.outcomes.clips[1];
+  EXPECT_EQ(phrase.name(), "Speech");
+  // Loud throughout, so no pause: the phrase without its last 20000 samples, as if alone.
+  EXPECT_EQ(phrase.data(),
+            Join({d.Fed(a, before - 20000), {d.fed[before - 1]}, d.Fed(before, d.fed.size())}));
+  d.vad->StopRuntimeDetection();
+  EXPECT_EQ(d.mic->ends, 1);
 }
 
 TEST(Runtime, WithoutAMicrophoneDetectionStaysOff) {

@@ -35,8 +35,8 @@ class Microphone {
   virtual void Poll(float engineTime) = 0;
 };
 
-// Makes `microphone` the engine's microphone service and polls it every frame; returns the
-// poller's id.
-int InstallMicrophone(Engine& engine, std::shared_ptr<Microphone> microphone);
+// Makes `device` the engine's microphone service, behind a SharedMicrophone so that everyone who
+// captures it shares one capture, and polls it every frame; returns the poller's id.
+int InstallMicrophone(Engine& engine, std::shared_ptr<Microphone> device);
 
 }  // namespace vn::platform
