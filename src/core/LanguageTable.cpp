@@ -43,6 +43,7 @@ constexpr Entry kEntries[] = {
     {1, 2, 15, "Сохранить заметку"},
     {1, 2, 16, "Категорий пока нет — нажмите «Добавить категорию»"},
     {1, 2, 17, "Заметок пока нет — нажмите «Добавить заметку» и говорите"},
+    {1, 2, 18, "Без рук"},
     {1, 3, 12, "Любимые стихи"},
     {1, 3, 13, "Для заметок"},
     {1, 3, 14, "Утренний чай"},
@@ -100,6 +101,7 @@ constexpr Entry kEntries[] = {
     {2, 2, 15, "Save note"},
     {2, 2, 16, "No categories yet — press Add category to make one"},
     {2, 2, 17, "No notes yet — press Add note and speak"},
+    {2, 2, 18, "Hands-free"},
     {2, 3, 12, "Favorite poems"},
     {2, 3, 13, "For notes"},
     {2, 3, 14, "Morning Window"},
@@ -155,6 +157,7 @@ constexpr Entry kEntries[] = {
     {3, 2, 15, "Notiz speichern"},
     {3, 2, 16, "Noch keine Kategorien — tippen Sie auf „Kategorie hinzufügen“"},
     {3, 2, 17, "Noch keine Notizen — tippen Sie auf „Notiz hinzufügen“ und sprechen Sie"},
+    {3, 2, 18, "Freihändig"},
     {3, 4, 0, "Möchten Sie die App wirklich beenden?"},
     {3, 4, 1, "Beenden"},
 
@@ -183,6 +186,7 @@ constexpr Entry kEntries[] = {
     {4, 2, 15, "Enregistrer la note"},
     {4, 2, 16, "Aucune catégorie pour l’instant — appuyez sur « Ajouter une catégorie »"},
     {4, 2, 17, "Aucune note pour l’instant — appuyez sur « Ajouter une note » et parlez"},
+    {4, 2, 18, "Mains libres"},
     {4, 4, 0, "Voulez-vous vraiment quitter ?"},
     {4, 4, 1, "Quitter"},
 
@@ -211,6 +215,7 @@ constexpr Entry kEntries[] = {
     {5, 2, 15, "Зберегти нотатку"},
     {5, 2, 16, "Категорій ще немає — натисніть «Додати категорію»"},
     {5, 2, 17, "Нотаток ще немає — натисніть «Додати нотатку» і говоріть"},
+    {5, 2, 18, "Без рук"},
     {5, 4, 0, "Ви справді бажаєте вийти?"},
     {5, 4, 1, "Вихід"},
 
@@ -239,6 +244,7 @@ constexpr Entry kEntries[] = {
     {8, 2, 15, "حفظ الملاحظة"},
     {8, 2, 16, "لا توجد فئات بعد — اضغط «إضافة فئة»"},
     {8, 2, 17, "لا توجد ملاحظات بعد — اضغط «إضافة ملاحظة» وتحدّث"},
+    {8, 2, 18, "بدون استخدام اليدين"},
     {8, 4, 0, "هل تريد الخروج حقًا؟"},
     {8, 4, 1, "خروج"},
 
@@ -267,6 +273,7 @@ constexpr Entry kEntries[] = {
     {10, 2, 15, "Захаваць нататку"},
     {10, 2, 16, "Катэгорый пакуль няма — націсніце «Дадаць катэгорыю»"},
     {10, 2, 17, "Нататак пакуль няма — націсніце «Дадаць нататку» і гаварыце"},
+    {10, 2, 18, "Без рук"},
     {10, 4, 0, "Вы сапраўды хочаце выйсці?"},
     {10, 4, 1, "Выхад"},
 
@@ -295,6 +302,7 @@ constexpr Entry kEntries[] = {
     {13, 2, 15, "保存笔记"},
     {13, 2, 16, "还没有分类 — 点按“添加分类”"},
     {13, 2, 17, "还没有笔记 — 点按“添加笔记”然后说话"},
+    {13, 2, 18, "免提"},
     {13, 4, 0, "确定要退出吗？"},
     {13, 4, 1, "退出"},
 
@@ -323,6 +331,7 @@ constexpr Entry kEntries[] = {
     {16, 2, 15, "नोट सहेजें"},
     {16, 2, 16, "अभी कोई श्रेणी नहीं — «श्रेणी जोड़ें» दबाएँ"},
     {16, 2, 17, "अभी कोई नोट नहीं — «नोट जोड़ें» दबाएँ और बोलें"},
+    {16, 2, 18, "हैंड्स-फ़्री"},
     {16, 4, 0, "क्या आप वाकई बाहर निकलना चाहते हैं?"},
     {16, 4, 1, "बाहर निकलें"},
 
@@ -351,6 +360,7 @@ constexpr Entry kEntries[] = {
     {26, 2, 15, "Salva nota"},
     {26, 2, 16, "Ancora nessuna categoria — tocca «Aggiungi categoria»"},
     {26, 2, 17, "Ancora nessuna nota — tocca «Aggiungi nota» e parla"},
+    {26, 2, 18, "Mani libere"},
     {26, 4, 0, "Vuoi davvero uscire?"},
     {26, 4, 1, "Esci"},
 
@@ -379,6 +389,7 @@ constexpr Entry kEntries[] = {
     {27, 2, 15, "メモを保存"},
     {27, 2, 16, "カテゴリーはまだありません — 「カテゴリーを追加」を押してください"},
     {27, 2, 17, "メモはまだありません — 「メモを追加」を押して話してください"},
+    {27, 2, 18, "ハンズフリー"},
     {27, 4, 0, "本当に終了しますか？"},
     {27, 4, 1, "終了"},
 
@@ -407,6 +418,7 @@ constexpr Entry kEntries[] = {
     {28, 2, 15, "메모 저장"},
     {28, 2, 16, "아직 카테고리가 없습니다 — ‘카테고리 추가’를 누르세요"},
     {28, 2, 17, "아직 메모가 없습니다 — ‘메모 추가’를 누르고 말하세요"},
+    {28, 2, 18, "핸즈프리"},
     {28, 4, 0, "정말 종료하시겠습니까?"},
     {28, 4, 1, "종료"},
 
@@ -435,6 +447,7 @@ constexpr Entry kEntries[] = {
     {33, 2, 15, "Salvar nota"},
     {33, 2, 16, "Ainda não há categorias — toque em «Adicionar categoria»"},
     {33, 2, 17, "Ainda não há notas — toque em «Adicionar nota» e fale"},
+    {33, 2, 18, "Mãos livres"},
 
     // 37: Spanish
     {37, 1, 0, "Categorías"},
@@ -461,6 +474,7 @@ constexpr Entry kEntries[] = {
     {37, 2, 15, "Guardar nota"},
     {37, 2, 16, "Aún no hay categorías — pulsa «Añadir categoría»"},
     {37, 2, 17, "Aún no hay notas — pulsa «Añadir nota» y habla"},
+    {37, 2, 18, "Manos libres"},
     {37, 4, 0, "¿Realmente desea salir?"},
     {37, 4, 1, "Salir"},
 
@@ -489,6 +503,7 @@ constexpr Entry kEntries[] = {
     {39, 2, 15, "บันทึกโน้ต"},
     {39, 2, 16, "ยังไม่มีหมวดหมู่ — แตะ «เพิ่มหมวดหมู่»"},
     {39, 2, 17, "ยังไม่มีโน้ต — แตะ «เพิ่มโน้ต» แล้วพูด"},
+    {39, 2, 18, "แฮนด์ฟรี"},
     {39, 4, 0, "คุณต้องการออกจริงๆ หรือไม่"},
     {39, 4, 1, "ออก"},
 
@@ -517,6 +532,7 @@ constexpr Entry kEntries[] = {
     {40, 2, 15, "Notu kaydet"},
     {40, 2, 16, "Henüz kategori yok — «Kategori ekle»ye dokunun"},
     {40, 2, 17, "Henüz not yok — «Not ekle»ye dokunun ve konuşun"},
+    {40, 2, 18, "Eller serbest"},
     {40, 4, 0, "Gerçekten çıkmak istiyor musunuz?"},
     {40, 4, 1, "Çıkış"},
 
@@ -545,6 +561,7 @@ constexpr Entry kEntries[] = {
     {42, 2, 15, "保存笔记"},
     {42, 2, 16, "还没有分类 — 点按“添加分类”"},
     {42, 2, 17, "还没有笔记 — 点按“添加笔记”然后说话"},
+    {42, 2, 18, "免提"},
     {42, 4, 0, "确定要退出吗？"},
     {42, 4, 1, "退出"},
 
@@ -573,6 +590,7 @@ constexpr Entry kEntries[] = {
     {43, 2, 15, "儲存筆記"},
     {43, 2, 16, "還沒有分類 — 點按「新增分類」"},
     {43, 2, 17, "還沒有筆記 — 點按「新增筆記」然後說話"},
+    {43, 2, 18, "免持"},
     {43, 4, 0, "確定要結束嗎？"},
     {43, 4, 1, "結束"},
 };

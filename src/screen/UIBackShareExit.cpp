@@ -12,6 +12,7 @@
 #include "screen/NoteTitle.h"
 #include "screen/UI.h"
 #include "services/AdmobUIManagerNEW.h"
+#include "speech/SpeechSettings.h"
 #include "speech/voice.h"
 
 namespace vn {
@@ -158,6 +159,8 @@ void UI::btnSetting() {
   SetLabel(title, russian ? "Информация" : settingsBuiltTexts_->first);
   SetLabel(total, russian ? "Всего запросов:" : settingsBuiltTexts_->second);
   SetShownLabel("total_num", std::to_string(Global::total_request()));
+  if (const auto speech = engine().services().Get<SpeechSettings>())
+    SetShownLabel("recognizer", RecognizerInUse(*speech));
 }
 
 void UI::btnCloseSetttings() {

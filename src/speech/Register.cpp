@@ -26,6 +26,7 @@ void RegisterSpeechBehaviours(platform::BehaviourRegistry& registry) {
       .Field("_saveNote", &voice::_saveNote)
       .Field("_speechRecognitionState", &voice::_speechRecognitionState)
       .Field("_speechRecognitionResult", &voice::_speechRecognitionResult)
+      .Field("handsFree", &voice::handsFree)
       .Action("MicrophoneDetect", &voice::MicrophoneDetect)
       .Action("ShowRecordWnd", &voice::ShowRecordWnd)
       .Action("StartRecordButtonOnClickHandler", &voice::StartRecordButtonOnClickHandler)
@@ -34,7 +35,8 @@ void RegisterSpeechBehaviours(platform::BehaviourRegistry& registry) {
       .Action("CloseWnd", &voice::CloseWnd)
       .Action("CloseErrorWnd", &voice::CloseErrorWnd)
       .Action("LoadDropDown", &voice::LoadDropDown)
-      .Action("SendAgainButtonOnClickHandler", &voice::SendAgainButtonOnClickHandler);
+      .Action("SendAgainButtonOnClickHandler", &voice::SendAgainButtonOnClickHandler)
+      .Action("HandsFreeButtonOnClickHandler", &voice::HandsFreeButtonOnClickHandler);
   registry.Add<gif>("gif").Field("frames", &gif::frames);
 }
 

@@ -27,7 +27,7 @@ struct SpeechSettings {
 };
 
 // Which recognizer dictation goes to, for the settings window: the offline one, or the
-// service's address.
+// service's address (never the key).
 std::string RecognizerInUse(const SpeechSettings& settings);
 
 }  // namespace vn

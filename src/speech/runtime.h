@@ -35,6 +35,8 @@ class runtime : public platform::Behaviour {
 
   bool IsCanWork() const { return isCanWork_; }
   bool IsStarted() const { return _isStarted; }
+  // A phrase is being recorded.
+  bool IsRecordingPhrase() const { return _isStarted && _isRecord; }
 
  private:
   std::shared_ptr<platform::Microphone> Mic() const;

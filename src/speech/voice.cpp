@@ -19,6 +19,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/RectTransform.h"
 #include "platform/engine/Text.h"
 #include "screen/UI.h"
 #include "services/AdmobUIManagerNEW.h"
@@ -27,6 +28,7 @@
 #include "speech/SecretMask.h"
 #include "speech/SendAgainLabel.h"
 #include "speech/VoxClient.h"
+#include "speech/runtime.h"
 
 namespace vn {
 
@@ -87,6 +89,8 @@ void voice::Start() {
 
   _speechRecognition = VoxClient::_Instance;
   Subscribe();
+  detector_ = engine().FindObjectOfType<runtime>();
+  ShowHandsFree(false);
 
   SetState("green_line");
   Show(loading, false);
@@ -100,6 +104,8 @@ void voice::Start() {
 
 void voice::Update() {
   if (!Shown(wndSucc) && Shown(loading)) Show(loading, false);
+  // Every way of closing the window (its close control, saving, Back) ends up here.
+  if (IsHandsFree() && !Shown(wndSucc)) SetHandsFree(false);
 }
 
 void voice::OnDestroy() {
@@ -125,8 +131,13 @@ void voice::Subscribe() {
   subscribe(client.LongRecognitionSuccessEvent, [this](const OperationResponse& o, long i) {
     LongRecognitionSuccessEventHandler(&o, i);
   });
-  subscribe(client.FinishedRecordEvent,
-            [this](const std::shared_ptr<platform::AudioClip>& clip) { KeepTake(clip); });
+  subscribe(client.FinishedRecordEvent, [this](const std::shared_ptr<platform::AudioClip>& clip) {
+    KeepTake(clip);
+    if (clip && detector_ && clip == detector_->GetRecordedAudio()) PhraseSent();
+  });
+  subscribe(client.StartedRecordEvent, [this] {
+    if (detector_ && detector_->IsRecordingPhrase()) SetState("red_line");
+  });
 }
 
 void voice::Unsubscribe() {
@@ -175,6 +186,7 @@ void voice::ShowRecordWnd() {
   label("btn_create_txt2", Str(2, 15));
   label("btn_create_txt1", Str(2, 15));
   label("Placeholder_ttl", Str(2, 13));
+  label("handsfree_txt", Str(2, 18));
   Play("click");
 }
 
@@ -256,6 +268,58 @@ void voice::SendAgainButtonOnClickHandler() {
     SpeechRecognizedFailedEventHandler(MaskSecret(e.what(), client.apiKey), -1);
   }
   Play("click");
+}
+
+// ---- hands-free ----
+
+bool voice::IsHandsFree() const {
+  return detector_ && detector_->IsStarted();
+}
+
+void voice::HandsFreeButtonOnClickHandler() {
+  const bool wanted = !IsHandsFree();
+  SetHandsFree(wanted);
+  if (wanted && !IsHandsFree()) {
+    if (!detector_) engine().log().Write("voice: no voice-activity detector in the scene");
+    MicrophoneDetect();  // it could not start: say so when there is no microphone
+  } else if (wanted && Shown(wndError)) {
+    Show(wndError, false);
+  }
+  Play("click");
+}
+
+void voice::SetHandsFree(bool on) {
+  if (detector_) {
+    if (on && !detector_->IsStarted()) {
+      detector_->StartRuntimeDetection();
+    } else if (!on && detector_->IsStarted()) {
+      // A phrase cut short is dropped by the detector: no reply will turn the strip back.
+      if (detector_->IsRecordingPhrase()) SetState("green_line");
+      detector_->StopRuntimeDetection();
+    }
+  }
+  ShowHandsFree(IsHandsFree());
+}
+
+void voice::ShowHandsFree(bool on) {
+  if (!handsFree) return;
+  if (auto* track = handsFree->Find("Track"))
+    if (auto* image = track->GetComponent<platform::Image>())
+      image->color = on ? platform::Color{0.2f, 0.62f, 0.38f, 1.0f}
+                        : platform::Color{0.78f, 0.8f, 0.84f, 1.0f};
+  if (auto* knob = handsFree->Find("Track/Knob")) {
+    const float x = on ? 1.0f : 0.0f;
+    knob->rect().SetAnchorMin({x, 0.5f});
+    knob->rect().SetAnchorMax({x, 0.5f});
+  }
+}
+
+void voice::PhraseSent() {
+  // Its transcript follows the text there is by now after one space, as a take's does.
+  if (auto* field = FieldOf(note_text); field && !field->text().empty())
+    field->SetText(field->text() + " ");
+  SetState("yellow_line");
+  if (Shown(wndSucc)) Show(loading, true);
 }
 
 // ---- replies ----

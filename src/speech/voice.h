@@ -23,6 +23,7 @@ namespace vn {
 class UI;
 class lng;
 class VoxClient;
+class runtime;
 
 // The recording window of the notes screen: start, speak, stop, and the transcript the speech
 // client brings back is appended to the note-text field; save hands the text to `UI`. It also
@@ -30,6 +31,11 @@ class VoxClient;
 //
 // A take whose request failed is kept: the error window then offers "Send again", which sends
 // the same recording once more instead of asking the user to say it all again.
+//
+// The hands-free switch runs the scene's voice-activity detector `runtime` while the recording
+// window is open: each phrase it cuts goes through the client like a take, and its transcript
+// is appended by the same reply handlers. Off until the user switches it on; closing the window
+// switches it off, so the microphone is not left listening behind the notes list.
 class voice : public platform::Behaviour {
  public:
   void Start() override;
@@ -48,6 +54,9 @@ class voice : public platform::Behaviour {
   void CloseErrorWnd();
   // Sends the kept recording of the last failed request again.
   void SendAgainButtonOnClickHandler();
+  // Switches hands-free dictation on or off.
+  void HandsFreeButtonOnClickHandler();
+  bool IsHandsFree() const;
 
   void RecognitionSuccessEventHandler(const RecognitionResponse* response, long requestIndex);
   void LongRecognitionSuccessEventHandler(const OperationResponse* operation, long index);
@@ -71,6 +80,8 @@ class voice : public platform::Behaviour {
   platform::Handle<platform::Image> _speechRecognitionState;
   platform::Handle<platform::InputField> _speechRecognitionResult;
   platform::Handle<platform::Dropdown> _languageDropdown;
+  // The hands-free switch: a button with a "Track" image, a "Knob" and a label "handsfree_txt".
+  platform::Handle<platform::GameObject> handsFree;
 
  private:
   // The string (group, item) in the current interface language.
@@ -85,11 +96,17 @@ class voice : public platform::Behaviour {
   void Subscribe();
   void Unsubscribe();
   void KeepTake(const std::shared_ptr<platform::AudioClip>& clip);
+  void SetHandsFree(bool on);
+  void ShowHandsFree(bool on);
+  // A phrase of the detector went to the client: separates it from the text before it and
+  // shows it waiting for its reply.
+  void PhraseSent();
 
   std::vector<std::function<void()>> unsubscribe_;
   // A copy of the last recording sent, made before the request could change its samples;
   // dropped once the service has answered.
   std::shared_ptr<platform::AudioClip> keptTake_;
+  platform::Handle<runtime> detector_;
 };
 
 }  // namespace vn

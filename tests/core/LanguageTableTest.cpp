@@ -27,7 +27,7 @@ bool IsListedCell(int l, int g, int i) {
     case 1:
       return i == 0 || i == 1 || (i >= 3 && i <= 6);
     case 2:
-      return i >= 0 && i <= 17;
+      return i >= 0 && i <= 18;
     case 3:
       return (l == 1 || l == 2) && i >= 12 && i <= 19;
     case 4:
@@ -169,7 +169,7 @@ TEST_F(LanguageTableTest, ExactlyTheListedCellsAreFilled) {
         filled += has_text ? 1 : 0;
         EXPECT_EQ(has_text, IsListedCell(l, g, i)) << "cell [" << l << "," << g << "," << i << "]";
       }
-  EXPECT_EQ(filled, 482);
+  EXPECT_EQ(filled, 500);
 }
 
 TEST_F(LanguageTableTest, TranslatedRowsAreMarkedByTheirMainTitle) {

@@ -73,6 +73,22 @@ TEST(BackKey, ClosesTheRecordingWindowBeforeOfferingToQuit) {
   EXPECT_FALSE(d.Shown(kExit));
 }
 
+TEST(SettingsWindow, NamesTheRecognizerInUseButNeverItsKey) {
+  struct Case {
+    std::string baseUrl;  // empty: the loopback peer
+    std::string shown;    // after "Speech service at "
+  } cases[] = {
+      {"", ""},
+      {"https://speech.example.org/?key=test-key", "https://speech.example.org/?key=***"},
+  };
+  for (const auto& c : cases) {
+    Dictation d({.baseUrl = c.baseUrl});
+    d.Run("tap btnSettings\n");
+    EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/recognizer"),
+              "Speech service at " + (c.shown.empty() ? d.peer.base() : c.shown));
+  }
+}
+
 TEST(SettingsWindow, ShowsTheRequestCountAndRelabelsTheScreenOnlyWhenClosed) {
   Dictation d;
   d.Run("tap btnSettings\n");

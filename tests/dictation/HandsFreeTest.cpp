@@ -1,0 +1,117 @@
+#include <cstdint>
+#include <cstring>
+
+#include "DictationSupport.h"
+#include "platform/audio/Microphone.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/RectTransform.h"
+#include "speech/runtime.h"
+
+namespace vn::test {
+namespace {
+
+constexpr const char* kSwitch = "Main/Canvas/Msg/wndSucc/HandsFree";
+constexpr const char* kKnob = "Main/Canvas/Msg/wndSucc/HandsFree/Track/Knob";
+// A phrase runs 5 s from the start of speech; its request then needs its reply.
+constexpr const char* kPhrase = "wait 6\nsettle 10\n";
+
+bool Listening(Dictation& d) {
+  auto* detector = d.engine().FindObjectOfType<runtime>();
+  return detector && detector->IsStarted();
+}
+bool KnobOn(Dictation& d) {
+  return d.At(kKnob)->rect().anchorMin().x > 0.5f;
+}
+// The 16-bit samples of a request's WAV audio.
+std::vector<std::int16_t> SamplesOf(const testing_support::RecordedRequest& request) {
+  const auto wav = testing_support::DecodeBase64(AudioOf(request));
+  std::vector<std::int16_t> samples(wav.size() > 44 ? (wav.size() - 44) / 2 : 0);
+  if (!samples.empty()) std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+  return samples;
+}
+
+TEST(HandsFree, EachPhraseGoesToTheServiceAndItsTranscriptIsAppended) {
+  Dictation d;
+  d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
+  d.peer.Script(kRecognize, {200, Reply({{"call mum"}})});
+  d.Run(kOpenWindow);
+  EXPECT_FALSE(Listening(d)) << "off until switched on";
+  EXPECT_FALSE(KnobOn(d));
+  EXPECT_EQ(d.Text("Main/Canvas/Msg/wndSucc/HandsFree/handsfree_txt"), "Hands-free");
+
+  d.Run("tap HandsFree\n");
+  EXPECT_TRUE(Listening(d));
+  EXPECT_TRUE(KnobOn(d));
+  d.Run("frames 40\n");  // the microphone's second of speech has begun: a phrase runs
+  EXPECT_EQ(d.At(kStrip)->GetComponent<platform::Image>()->sprite, "red_line");
+  d.Run(kPhrase);
+  EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative: ");
+  ASSERT_EQ(d.peer.requests().size(), 1u);
+  // The phrase is what the microphone heard from the sixth loud sample on.
+  const auto heard = SamplesOf(d.peer.requests()[0]);
+  const auto spoken = Speech();
+  ASSERT_GE(heard.size(), spoken.size());
+  for (size_t i : {0, 1000, 15000})
+    EXPECT_NEAR(heard[i], spoken[i + 5] * 32767.0f, 2.0f) << "sample " << i;
+  EXPECT_EQ(d.At(kStrip)->GetComponent<platform::Image>()->sprite, "green_line");
+  EXPECT_FALSE(d.Shown(std::string(kWnd) + "/loading"));
+
+  // Off and on again: the microphone starts over, and the next phrase follows after one space.
+  d.Run("tap HandsFree\n");
+  EXPECT_FALSE(Listening(d));
+  EXPECT_FALSE(KnobOn(d));
+  EXPECT_FALSE(d.engine().services().Get<platform::Microphone>()->IsRecording(""));
+  d.Run(std::string("tap HandsFree\n") + kPhrase);
+  EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative:  call mum\nDetected alternative: ");
+  EXPECT_EQ(d.peer.requests().size(), 2u);
+
+  d.Run("tap btn_create\n");
+  EXPECT_FALSE(Listening(d)) << "closing the window stops listening";
+  EXPECT_FALSE(d.engine().services().Get<platform::Microphone>()->IsRecording(""));
+  EXPECT_NE(d.FileBytes().find("buy milk"), std::string::npos);
+}
+
+TEST(HandsFree, ClosingTheWindowOrBackSwitchesItOff) {
+  for (const char* close : {"tap btn_close_wnd\n", "key escape\n"}) {
+    Dictation d;
+    d.Run(std::string(kOpenWindow) + "tap HandsFree\nframes 5\n");
+    ASSERT_TRUE(Listening(d)) << close;
+    d.Run(close);
+    EXPECT_FALSE(Listening(d)) << close;
+    // A phrase cut short is dropped: nothing reaches the service.
+    d.Run("wait 6\n");
+    EXPECT_TRUE(d.peer.requests().empty()) << close;
+    EXPECT_FALSE(KnobOn(d)) << close;
+  }
+}
+
+TEST(HandsFree, WithoutAMicrophoneItStaysOffAndSaysWhy) {
+  Dictation d({.microphone = false});
+  d.Run(std::string(kOpenWindow) + "tap HandsFree\n");
+  EXPECT_FALSE(Listening(d));
+  EXPECT_FALSE(KnobOn(d));
+  EXPECT_TRUE(d.Shown(kError));
+  EXPECT_EQ(d.Text(kErrorTitle), "The microphone is not defined.");
+}
+
+// While hands-free listens, a take with start and stop still records and is sent on its own.
+TEST(HandsFree, ATakeWhileListeningSharesTheMicrophone) {
+  Dictation d;
+  d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
+  d.peer.Script(kRecognize, {200, Reply({{"call mum"}})});
+  d.Run(std::string(kOpenWindow) + "tap HandsFree\nframes 10\n" + kTake);
+  ASSERT_EQ(d.peer.requests().size(), 1u);
+  // The take holds its own fraction of a second, not the detector's phrase.
+  const size_t take = SamplesOf(d.peer.requests()[0]).size();
+  EXPECT_GT(take, 2000u);
+  EXPECT_LT(take, 5000u);
+  EXPECT_TRUE(Listening(d));
+  EXPECT_TRUE(d.engine().services().Get<platform::Microphone>()->IsRecording(""));
+  d.Run(kPhrase);
+  ASSERT_EQ(d.peer.requests().size(), 2u);
+  EXPECT_GE(SamplesOf(d.peer.requests()[1]).size(), 16000u);
+  EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative:  call mum\nDetected alternative: ");
+}
+
+}  // namespace
+}  // namespace vn::test
