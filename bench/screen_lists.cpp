@@ -1,9 +1,11 @@
-// Opening a category of 9,999 notes on the notes screen: the tap on its row, which removes the
-// rows of the previous drawing and copies and lays out one row per note, and the end of that
-// frame, which destroys the removed rows. Every iteration draws fresh rows. Run with
-// --benchmark_repetitions=5 and read the medians.
+// Opening a category of 9,999 notes on the notes screen: the tap on its row, which draws one row
+// per note, and the rest of that frame. Opening it after a one-note category draws 9,998 new rows;
+// opening it again while its rows are still there (as returning from one of its notes does) draws
+// over the rows it has. BM_ReopenAgainstOpen measures both in turns in each iteration and reports
+// reopen / open as "ratio". Run with --benchmark_repetitions=5 and read the medians.
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -91,8 +93,7 @@ void BM_OpenLargeCategory(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLargeCategory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Opening it again while its rows are still drawn (as returning from one of its notes does):
-// 9,999 rows removed and destroyed, 9,999 fresh ones copied and laid out.
+// Opening it again while its rows are still drawn.
 void BM_ReopenLargeCategory(benchmark::State& state) {
   Screen screen;
   if (!screen.ready()) {
@@ -110,6 +111,39 @@ void BM_ReopenLargeCategory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReopenLargeCategory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Both in each iteration, on one screen: open after the one-note category, then open again.
+void BM_ReopenAgainstOpen(benchmark::State& state) {
+  Screen screen;
+  if (!screen.ready()) {
+    state.SkipWithError("the notes screen did not start");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  double open = 0, reopen = 0;
+  for (auto _ : state) {
+    screen.Open(screen.small_);
+    screen.Back();
+    auto start = Clock::now();
+    screen.Open(screen.large_);
+    open += Seconds(Clock::now() - start);
+    screen.Back();
+    start = Clock::now();
+    screen.Open(screen.large_);
+    reopen += Seconds(Clock::now() - start);
+    if (screen.rows() != kNotes) state.SkipWithError("rows missing");
+    screen.Back();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = open / n * 1e3;
+  state.counters["reopen_ms"] = reopen / n * 1e3;
+  state.counters["ratio"] = reopen / open;
+}
+BENCHMARK(BM_ReopenAgainstOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

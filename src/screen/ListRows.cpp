@@ -1,5 +1,6 @@
 #include "screen/ListRows.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -55,8 +56,38 @@ void NameRow(platform::GameObject& row, int index, const std::string& templateNa
   NameRowParts(row, index);
 }
 
-void RemoveCopies(platform::Engine& engine, platform::GameObject& parent) {
-  for (size_t i = 1; i < parent.childCount(); ++i) engine.Destroy(parent.GetChild(i));
+ListDrawing::ListDrawing(platform::Engine& engine, platform::GameObject& templateRow)
+    : engine_(engine), template_(templateRow) {
+  if (platform::GameObject* parent = templateRow.parent()) {
+    rows_ = LiveRows(*parent);
+    // Only the rows behind the template are drawn over; any in front of it go.
+    auto at = std::find(rows_.begin(), rows_.end(), &templateRow);
+    if (at == rows_.end()) {
+      for (platform::GameObject* row : rows_) engine.Destroy(row);
+      rows_.clear();
+    } else {
+      for (auto it = rows_.begin(); it != at; ++it) engine.Destroy(*it);
+      rows_.erase(rows_.begin(), at + 1);
+    }
+  }
+}
+
+ListDrawing::~ListDrawing() {
+  for (size_t i = next_; i < rows_.size(); ++i) engine_.Destroy(rows_[i]);
+}
+
+platform::GameObject& ListDrawing::Next() {
+  if (next_ < rows_.size()) {
+    platform::GameObject* row = rows_[next_];
+    if (engine_.Reinstantiate(template_, *row)) {
+      ++next_;
+      return *row;
+    }
+    // Replaced from here on: a new copy goes to the end of the list.
+    for (size_t i = next_; i < rows_.size(); ++i) engine_.Destroy(rows_[i]);
+    rows_.resize(next_);
+  }
+  return *engine_.Instantiate(template_, template_.parent());
 }
 
 platform::GameObject* RemoveDeletedRow(platform::Engine& engine, platform::GameObject& parent,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vn::platform {
 class Engine;
@@ -22,9 +23,28 @@ void NameRowParts(platform::GameObject& row, int index);
 // ("Cat1", "Note1"), which entry 0 carries as it is.
 void NameRow(platform::GameObject& row, int index, const std::string& templateName);
 
-// Destroys every row but the template. The destroyed rows are the parent's own children, so
-// nothing is looked up by name: a long list is cleared in one pass.
-void RemoveCopies(platform::Engine& engine, platform::GameObject& parent);
+// A list drawn again over the rows it has. Entry i ≥ 1 takes the row in place i, made a fresh copy
+// of the template where it stands (Engine::Reinstantiate: new ids, so nothing that pointed at the
+// row's earlier entry reaches it), and a new copy at the end once the rows run out; the rows left
+// over are destroyed when the drawing ends. Reopening a long list thus neither frees nor allocates
+// its rows. A row that cannot be reused, and every row after it, is replaced by a new copy, so the
+// rows stay in the order of their entries.
+class ListDrawing {
+ public:
+  ListDrawing(platform::Engine& engine, platform::GameObject& templateRow);
+  ~ListDrawing();
+  ListDrawing(const ListDrawing&) = delete;
+  ListDrawing& operator=(const ListDrawing&) = delete;
+
+  // The row for the next entry, from entry 1 on: a copy of the template as it is now.
+  platform::GameObject& Next();
+
+ private:
+  platform::Engine& engine_;
+  platform::GameObject& template_;
+  std::vector<platform::GameObject*> rows_;  // the rows after the template, in order
+  size_t next_ = 0;
+};
 
 // Takes the row of a deleted entry off the list. The last remaining row is only hidden (it stays
 // as the template); a deleted template hands its role to the second row. Every row behind the

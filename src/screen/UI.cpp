@@ -179,7 +179,6 @@ void UI::OpenCat() {
   cat_index = k;
   state = State::notes;
   SetState();
-  RemoveCopies(engine(), *note0->parent());
   LoadCats(note0, cat_index);
 }
 
@@ -223,6 +222,12 @@ void UI::ShowHints() {
 
 void UI::DrawList(GameObject* cat, int cat_num) {
   if (!cat) return;
+  ListDrawing drawing(engine(), *cat);
+  drawing_ = &drawing;
+  struct Done {
+    ListDrawing*& drawing;
+    ~Done() { drawing = nullptr; }
+  } done{drawing_};
   const platform::RectTransform& layout = cat->rect();
   height = layout.anchorMax().y - layout.anchorMin().y;
   xmin = layout.anchorMin().x;
@@ -270,7 +275,7 @@ void UI::DrawList(GameObject* cat, int cat_num) {
 }
 
 void UI::CreateItem(const std::string& txt, int i, GameObject* cat, int color) {
-  GameObject* copy = engine().Instantiate(*cat, cat->parent());
+  GameObject* copy = drawing_ ? &drawing_->Next() : engine().Instantiate(*cat, cat->parent());
   platform::RectTransform& rect = copy->rect();
   rect.SetLocalScale({1.0f, 1.0f, 1.0f});
   rect.SetLocalPosition({0.0f, 0.0f, 0.0f});
@@ -499,13 +504,11 @@ void UI::Save() {
 
 void UI::RedrawCategories() {
   if (!cat0 || !cat0->parent()) return;
-  RemoveCopies(engine(), *cat0->parent());
   LoadCats(cat0, 0);
 }
 
 void UI::RedrawNotes() {
   if (!note0 || !note0->parent()) return;
-  RemoveCopies(engine(), *note0->parent());
   LoadCats(note0, cat_index);
 }
 

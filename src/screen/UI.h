@@ -18,6 +18,7 @@ class Text;
 
 namespace vn {
 
+class ListDrawing;
 class lng;
 class voice;
 class xmldata;
@@ -41,8 +42,11 @@ class UI : public platform::Behaviour {
   void OpenCats();
 
   // Draws a whole list from the records: the category list for `cat0`, else the notes of
-  // category `cat_num` for `note0`. The list holds only its template row when this starts.
+  // category `cat_num` for `note0`. The rows of an earlier drawing are drawn over (ListDrawing):
+  // the template shows entry 0, and the rows behind it become fresh copies of it or go.
   void LoadCats(platform::GameObject* cat, int cat_num);
+  // Places a copy of the template `cat` as row `i`: the next row of the drawing under way, else a
+  // new copy at the end of the list.
   void CreateItem(const std::string& txt, int i, platform::GameObject* cat, int color);
   static platform::Color SetColors(int color);
   void SetNames(platform::GameObject* instance, int i);
@@ -139,6 +143,7 @@ class UI : public platform::Behaviour {
   void ShowExitWindow();
 
   bool backHeldAtStart_ = false;
+  ListDrawing* drawing_ = nullptr;  // while DrawList runs
   // The settings window's own texts of "ttl_wnd_setting" and "total", kept at its first opening.
   std::optional<std::pair<std::string, std::string>> settingsBuiltTexts_;
 };

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "EngineTestSupport.h"
 #include "platform/engine/Button.h"
@@ -153,6 +154,97 @@ TEST(EngineInstantiate, CopyIsLastChildKeepsShownStateAndRemapsInnerReferences) 
   e.RunFrame(1 / 60.f);
   EXPECT_EQ(probe->hits, 1);
   EXPECT_EQ(e.eventSystem().currentSelectedGameObject, copy->Find("0000Name"));
+}
+
+// A copy drawn over in place is what a fresh copy would be, and nothing that pointed at it before
+// reaches it: the engine's handles stay as safe as after a destroy.
+TEST(EngineReinstantiate, TurnsAnOldCopyIntoAFreshOneThatOldReferencesDoNotReach) {
+  EngineFixture f(TreeScene());
+  auto& e = f.engine;
+  GameObject* list = e.FindPath("Canvas/List");
+  GameObject* a = list->GetChild(0);
+  auto* probe = e.FindPath("Canvas/Controller")->GetComponent<Probe>();
+  GameObject* copy = e.Instantiate(*a, list);
+  // The old copy shows another entry, moved, half hidden, typed into, with its button selected.
+  copy->set_name("0003A");
+  copy->rect().SetAnchorMin({0, 0.1f});
+  copy->Find("Field")->SetActive(false);
+  copy->Find("0000Name")->GetComponent<platform::Text>()->text = "old entry";
+  copy->Find("Field")->GetComponent<platform::InputField>()->SetText("typed");
+  GameObject* oldButton = copy->Find("0000Name");
+  e.QueueTap(oldButton);
+  e.RunFrame(1 / 60.f);
+  ASSERT_EQ(probe->hits, 1);
+  ASSERT_EQ(e.eventSystem().currentSelectedGameObject, oldButton);
+  const platform::Handle<GameObject> oldRow = copy, oldPart = oldButton;
+  const platform::Handle<platform::Text> oldLabel = oldButton->GetComponent<platform::Text>();
+  e.QueueTap(oldButton);  // queued before, run after
+  a->Find("0000Name")->GetComponent<platform::Text>()->text = "entry 0";
+
+  const size_t place = static_cast<size_t>(copy->SiblingIndex());
+  ASSERT_TRUE(e.Reinstantiate(*a, *copy));
+  EXPECT_EQ(list->GetChild(place), copy);
+  EXPECT_EQ(platform::DumpObject(*copy), platform::DumpObject(*e.Instantiate(*a, list)));
+  auto* field = copy->Find("Field")->GetComponent<platform::InputField>();
+  EXPECT_EQ(field->textComponent, copy->Find("Field/Shows"));
+  EXPECT_EQ(oldRow.get(), nullptr);
+  EXPECT_EQ(oldPart.get(), nullptr);
+  EXPECT_EQ(oldLabel.get(), nullptr);
+  EXPECT_EQ(e.eventSystem().currentSelectedGameObject, nullptr);
+  e.RunFrame(1 / 60.f);
+  EXPECT_EQ(probe->hits, 1);
+  // Its own actions still run, for taps that name it as it is now.
+  e.QueueTap(copy->Find("0000Name"));
+  e.RunFrame(1 / 60.f);
+  EXPECT_EQ(probe->hits, 2);
+}
+
+TEST(EngineReinstantiate, RefusesWhatACopyCouldNotBeChangingNothing) {
+  struct Case {
+    const char* what;
+    // Makes the copy unfit; returns the object to draw the template over.
+    std::function<GameObject*(platform::Engine&, GameObject& original, GameObject& copy)> spoil;
+  } cases[] = {
+      {"a child more",
+       [](platform::Engine&, GameObject&, GameObject& copy) {
+         copy.AddChild(std::make_unique<GameObject>("extra"));
+         return &copy;
+       }},
+      {"a component more",
+       [](platform::Engine&, GameObject&, GameObject& copy) {
+         copy.Find("Field/Shows")->AddComponent<platform::Image>();
+         return &copy;
+       }},
+      {"a behaviour inside",
+       [](platform::Engine& e, GameObject&, GameObject& copy) {
+         e.AddBehaviour(*copy.Find("Field"), "Probe");
+         return &copy;
+       }},
+      {"a part pending destruction",
+       [](platform::Engine& e, GameObject&, GameObject& copy) {
+         e.Destroy(copy.Find("Field/Hint"));
+         return &copy;
+       }},
+      {"the original itself",
+       [](platform::Engine&, GameObject& original, GameObject&) { return &original; }},
+      {"a part of the original",
+       [](platform::Engine&, GameObject& original, GameObject&) { return original.Find("Field"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineFixture f(TreeScene());
+    auto& e = f.engine;
+    GameObject* list = e.FindPath("Canvas/List");
+    GameObject* a = list->GetChild(0);
+    GameObject* copy = e.Instantiate(*a, list);
+    copy->Find("0000Name")->GetComponent<platform::Text>()->text = "kept";
+    GameObject* target = c.spoil(e, *a, *copy);
+    const json before = platform::DumpObject(*target);
+    const platform::Handle<GameObject> held = target;
+    EXPECT_FALSE(e.Reinstantiate(*a, *target));
+    EXPECT_EQ(held.get(), target);
+    EXPECT_EQ(platform::DumpObject(*target), before);
+  }
 }
 
 TEST(EngineInput, TapsReachOnlyShownInteractableButtons) {

@@ -1,7 +1,11 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ScreenTestSupport.h"
+#include "platform/engine/Image.h"
 #include "platform/engine/RectTransform.h"
+#include "screen/RowName.h"
 
 namespace vn::test {
 namespace {
@@ -61,6 +65,59 @@ TEST(LoadCats, RowsFallingBelowTheParentKeepGoingDown) {
     previous = rect.anchorMin().y;
   }
   EXPECT_LT(previous, 0.0f);
+}
+
+// A list drawn again draws over the rows it has: whatever the rows showed before, every entry
+// ends up on its own row, named for its place, with its own title and colour, and a tap on it
+// reaches that entry.
+TEST(LoadCats, ADrawingOverEarlierRowsShowsEachEntryOnItsOwnRow) {
+  NotesData data = Records({4, 2, 0, 5});
+  for (size_t c = 0; c < data._Cat->size(); ++c)
+    for (size_t j = 0; j < (*data._Cat)[c]._Note->size(); ++j)
+      (*(*data._Cat)[c]._Note)[j].color = static_cast<int>((c + j) % 5);
+  const std::string back = "tap btnMain\n";
+  struct Case {
+    const char* what;
+    std::string script;
+    size_t shown;  // the category whose notes the list shows at the end
+  } cases[] = {
+      {"a longer list after a shorter one", "tap 0001Category\n" + back + "tap 0003Category\n", 3},
+      {"a shorter list after a longer one", "tap 0003Category\n" + back + "tap 0001Category\n", 1},
+      {"the same list again", "tap 0003Category\n" + back + "tap 0003Category\n", 3},
+      {"an empty list after one with rows", "tap 0003Category\n" + back + "tap 0002Category\n", 2},
+      {"rows with colours changed",
+       "tap 0003Category\ntap 0001Color\ntap 0004Color\n" + back + "tap 0000Category\n", 0},
+      {"after a deleted row", "tap 0003Category\ntap 0001Delete\n" + back + "tap 0003Category\n",
+       3},
+      {"after a rename",
+       "tap 0000Category\ntap 0002Edit\ntype " + std::string(kEditField) +
+           " \"renamed\"\ntap Main/Canvas/wndEdit/EditPan/btnSave\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenRun s(data);
+    s.Run(c.script);
+    const NotesData saved = s.Saved();
+    const auto& notes = *(*saved._Cat)[c.shown]._Note;
+    const auto rows = s.Rows(kNotePar);
+    ASSERT_EQ(rows.size(), std::max<size_t>(notes.size(), 1));
+    if (notes.empty()) {
+      EXPECT_EQ(s.Labels(kNotePar), (std::vector<std::string>{"(hidden)"}));
+      continue;
+    }
+    EXPECT_EQ(s.Labels(kNotePar), Titles(saved, c.shown));
+    for (size_t j = 0; j < notes.size(); ++j) {
+      EXPECT_EQ(rows[j], j == 0 ? "Note1" : RowName(static_cast<int>(j)) + "Note1");
+      const auto* swatch = s.At(std::string(kNotePar) + "/" + rows[j])->GetChild(1);
+      EXPECT_EQ(swatch->name(), RowName(static_cast<int>(j)) + "Color");
+      EXPECT_EQ(swatch->GetComponent<platform::Image>()->color, UI::SetColors(notes[j].color))
+          << rows[j];
+    }
+    s.Run("tap " + RowName(static_cast<int>(notes.size() - 1)) + "Category\n");
+    EXPECT_EQ(ScreenRun::Label(*s.At("Main/Canvas/Note/NoteList/Note1/0000Category/Text")),
+              *notes.back().shorttext);
+  }
 }
 
 // Row names of five digits read back whole, so every entry of a long list stays reachable and

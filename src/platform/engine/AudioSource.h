@@ -20,6 +20,7 @@ class AudioSource final : public Component {
   AudioSource() : Component(kKind) {}
   const char* TypeName() const override { return "AudioSource"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<AudioSource>(*this); }
+  bool AssignFrom(const Component& other) override { return AssignAs(*this, other); }
   void DumpState(nlohmann::json& out) const override;
 
   void Play();

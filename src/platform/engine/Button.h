@@ -14,6 +14,7 @@ class Button final : public Component {
   Button() : Component(kKind) {}
   const char* TypeName() const override { return "Button"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Button>(*this); }
+  bool AssignFrom(const Component& other) override { return AssignAs(*this, other); }
   void DumpState(nlohmann::json& out) const override;
 
   bool interactable = true;

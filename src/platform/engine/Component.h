@@ -39,7 +39,6 @@ class Component : public Object {
   Component() = default;
   explicit Component(ComponentKind kind) : kind_(kind) {}
   Component(const Component&) = default;
-  Component& operator=(const Component&) = delete;
 
   GameObject* gameObject() const { return owner_; }
   ComponentKind kind() const { return kind_; }
@@ -51,8 +50,22 @@ class Component : public Object {
   virtual std::unique_ptr<Component> Clone() const = 0;
   // Called on the copy after the whole subtree was copied.
   virtual void RemapReferences(const CloneMap&) {}
+  // Takes the state of `other`, a component of the same kind, as a copy of it would have it; for
+  // an object reused in place of a new copy. False for a kind that cannot (behaviours).
+  virtual bool AssignFrom(const Component&) { return false; }
   // Adds this component's visible state to an object's dump.
   virtual void DumpState(nlohmann::json&) const {}
+
+ protected:
+  // The owner and the kind stay, as the id does.
+  Component& operator=(const Component&) { return *this; }
+  // AssignFrom of the engine's own kinds: plain member-wise assignment.
+  template <class T>
+  static bool AssignAs(T& to, const Component& from) {
+    if (from.kind() != to.kind()) return false;
+    to = static_cast<const T&>(from);
+    return true;
+  }
 
  private:
   friend class GameObject;

@@ -17,6 +17,7 @@ class Dropdown final : public Component {
   Dropdown() : Component(kKind) {}
   const char* TypeName() const override { return "Dropdown"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Dropdown>(*this); }
+  bool AssignFrom(const Component& other) override { return AssignAs(*this, other); }
   void RemapReferences(const CloneMap& map) override;
   void DumpState(nlohmann::json& out) const override;
 

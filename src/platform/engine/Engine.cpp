@@ -343,6 +343,18 @@ GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) 
   return raw;
 }
 
+bool Engine::Reinstantiate(const GameObject& original, GameObject& copy) {
+  if (Contains(copy, &original) || Contains(original, &copy) || !copy.SameShape(original))
+    return false;
+  if (Contains(copy, events_.currentSelectedGameObject))
+    events_.currentSelectedGameObject = nullptr;
+  CloneMap map;
+  copy.AssignTree(original, map);
+  for (const auto& [from, to] : map)
+    for (const auto& c : to->components()) c->RemapReferences(map);
+  return true;
+}
+
 GameObject* Engine::CreateRoot(std::string name) {
   auto object = std::make_unique<GameObject>(std::move(name));
   object->SetEngineRecursive(this);

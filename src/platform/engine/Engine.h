@@ -85,6 +85,13 @@ class Engine {
   // Copies `original` with its subtree and components as the last child of `parent`
   // (a new root when parent is null). The copy is shown or hidden as the original is.
   GameObject* Instantiate(const GameObject& original, GameObject* parent);
+  // Makes `copy` what Instantiate(original, …) would make now, in place and where it stands: a
+  // destroy and a fresh copy in one step, without freeing and allocating the objects again (a
+  // list drawn again over its rows). Every object and component of `copy` gets a new id, so what
+  // referred to them before (handles, queued input, the selected control) finds nothing, as after
+  // a destroy. False, with nothing changed, when the two differ in shape, either holds a behaviour
+  // or an object pending destruction, or one lies inside the other.
+  bool Reinstantiate(const GameObject& original, GameObject& copy);
   // A new empty root object in the active scene.
   GameObject* CreateRoot(std::string name);
   // Takes effect at the end of the frame.

@@ -139,6 +139,35 @@ void GameObject::EraseDestroyedChildren() {
   MarkChanged();
 }
 
+bool GameObject::SameShape(const GameObject& original) const {
+  if (destroy_pending_ || original.destroy_pending_ || behaviours_below_ != 0 ||
+      original.behaviours_below_ != 0 || components_.size() != original.components_.size() ||
+      children_.size() != original.children_.size())
+    return false;
+  for (size_t i = 0; i < components_.size(); ++i) {
+    const ComponentKind kind = components_[i]->kind();
+    if (kind == ComponentKind::Other || kind != original.components_[i]->kind()) return false;
+  }
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (!children_[i]->SameShape(*original.children_[i])) return false;
+  return true;
+}
+
+void GameObject::AssignTree(const GameObject& original, CloneMap& map) {
+  name_ = original.name_;
+  active_ = original.active_;
+  Renew();
+  for (size_t i = 0; i < components_.size(); ++i) {
+    [[maybe_unused]] const bool assigned = components_[i]->AssignFrom(*original.components_[i]);
+    assert(assigned);
+    components_[i]->Renew();
+  }
+  map.emplace(&original, this);
+  for (size_t i = 0; i < children_.size(); ++i)
+    children_[i]->AssignTree(*original.children_[i], map);
+  MarkChanged();
+}
+
 void GameObject::SetEngineRecursive(Engine* engine) {
   engine_ = engine;
   for (auto& child : children_) child->SetEngineRecursive(engine);

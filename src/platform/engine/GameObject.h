@@ -106,6 +106,12 @@ class GameObject : public Object {
   friend class Engine;
   // Drops the children marked for destruction, in one pass.
   void EraseDestroyedChildren();
+  // Whether this subtree can become a copy of `original` in place (AssignTree): the same children
+  // and component kinds all the way down, none of them a behaviour or pending destruction.
+  bool SameShape(const GameObject& original) const;
+  // Makes this subtree what CloneTree(original) would make, keeping its memory: names, active
+  // flags and the state of every component; every object and component gets a new id.
+  void AssignTree(const GameObject& original, CloneMap& map);
   void AddBehavioursBelow(std::ptrdiff_t delta);
 
   std::string name_;

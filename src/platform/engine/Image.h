@@ -14,6 +14,7 @@ class Image final : public Component {
   Image() : Component(kKind) {}
   const char* TypeName() const override { return "Image"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
+  bool AssignFrom(const Component& other) override { return AssignAs(*this, other); }
   void DumpState(nlohmann::json& out) const override;
 
   Color color{1.0f, 1.0f, 1.0f, 1.0f};

@@ -18,6 +18,7 @@ class InputField final : public Component {
   InputField() : Component(kKind) {}
   const char* TypeName() const override { return "InputField"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<InputField>(*this); }
+  bool AssignFrom(const Component& other) override { return AssignAs(*this, other); }
   void RemapReferences(const CloneMap& map) override;
   void DumpState(nlohmann::json& out) const override;
 

@@ -52,6 +52,11 @@ void Object::Retire() {
   id_ = {};
 }
 
+void Object::Renew() {
+  Retire();
+  id_ = Register(this);
+}
+
 Object* Object::Resolve(ObjectId id) {
   const Table& t = Objects();
   if (id.index == 0 || id.index >= t.slots.size()) return nullptr;

@@ -32,6 +32,11 @@ class Object {
   void Retire();
 
  private:
+  friend class GameObject;
+  // Leaves the table and enters it again under a new id: an object reused in place of a new one
+  // is not reached through anything that referred to it before.
+  void Renew();
+
   ObjectId id_;
 };
 

@@ -44,6 +44,7 @@ class RectTransform final : public Component {
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<RectTransform>(*this);
   }
+  bool AssignFrom(const Component& other) override { return AssignAs(*this, other); }
   void DumpState(nlohmann::json& out) const override;
 
   const Vector2& anchorMin() const { return anchorMin_; }

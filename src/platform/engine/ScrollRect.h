@@ -13,6 +13,7 @@ class ScrollRect final : public Component {
   ScrollRect() : Component(kKind) {}
   const char* TypeName() const override { return "ScrollRect"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<ScrollRect>(*this); }
+  bool AssignFrom(const Component& other) override { return AssignAs(*this, other); }
   void DumpState(nlohmann::json& out) const override;
 
   float offset = 0.0f;  // 0: the top of the content at the top of the viewport

@@ -17,6 +17,7 @@ class Text final : public Component {
   Text() : Component(kKind) {}
   const char* TypeName() const override { return "Text"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Text>(*this); }
+  bool AssignFrom(const Component& other) override { return AssignAs(*this, other); }
   void DumpState(nlohmann::json& out) const override;
 
   std::string text;
