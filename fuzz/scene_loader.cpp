@@ -5,6 +5,8 @@
 #include <exception>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "app/App.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"

@@ -122,15 +122,15 @@ void ApplyPreference(const std::string& assignment) {
 App::App(const AppOptions& options) : options_(options) {
   if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
   if (options_.assetsDir.empty()) options_.assetsDir = DefaultAssetsDir();
-  RegisterAllBehaviours(platform::BehaviourRegistry::Default());
+  RegisterAllBehaviours(registry_);
 
   auto folder = std::make_shared<platform::DataFolder>(options_.dataDir);
   Global::Install(
       std::make_shared<platform::SqlitePreferenceStore>(folder->path() / "prefs.sqlite3"));
   for (const auto& assignment : options_.prefs) ApplyPreference(assignment);
 
-  engine_ = std::make_unique<platform::Engine>(platform::EngineOptions{
-      options_.assetsDir / "scenes", &platform::BehaviourRegistry::Default()});
+  engine_ = std::make_unique<platform::Engine>(
+      platform::EngineOptions{options_.assetsDir / "scenes", &registry_});
   engine_->services().Set(folder);
   auto speech = std::make_shared<SpeechSettings>(
       LoadSpeechSettings(options_.assetsDir / "config" / "voicenotes.toml"));

@@ -69,6 +69,8 @@ class App {
 
   AppOptions options_;
   std::unique_ptr<OfflineRecognizer> offline_;  // outlives the engine, which may still send
+  // The behaviour types its scenes may name; its own, so apps and tests never share one.
+  platform::BehaviourRegistry registry_;
   std::unique_ptr<platform::Engine> engine_;
   int microphonePoller_ = 0;
   std::shared_ptr<platform::DesktopActivity> activity_;

@@ -1,5 +1,7 @@
 #include "core/Register.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/lng.h"
 #include "core/start.h"
 #include "platform/engine/BehaviourRegistry.h"

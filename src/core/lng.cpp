@@ -1,8 +1,7 @@
 #include "core/lng.h"
 
-#include "core/start.h"
+#include "core/SceneController.h"
 #include "platform/engine/Engine.h"
-#include "screen/UI.h"
 
 namespace vn {
 
@@ -13,12 +12,13 @@ lng::lng() {
 void lng::Start() {
   L = Lang();
   FillLanguageTable(L);
-  if (engine().scenes().activeSceneName() == "start") {
-    if (auto* controller = engine().FindObjectOfType<start>()) controller->onStart();
-    return;
-  }
-  ui = engine().FindObjectOfType<UI>();
-  if (ui) ui->onStart();
+  SceneController* controller = nullptr;
+  engine().ForEachObject([&controller](platform::GameObject& o) {
+    controller = o.GetComponent<SceneController>();
+    return controller == nullptr;
+  });
+  ui = dynamic_cast<platform::Behaviour*>(controller);
+  if (controller) controller->onStart();
 }
 
 }  // namespace vn

@@ -9,17 +9,17 @@
 
 namespace vn {
 
-class UI;
-
 // The scene's string table and the single entry point of both scenes: at scene start it fills
-// the table, then starts the scene's controller (`start` in "start", `UI` everywhere else).
+// the table, then starts the scene's controller (`start` in "start", `UI` everywhere else), the
+// behaviour that implements SceneController.
 class lng : public platform::Behaviour {
  public:
   lng();
 
   void Start() override;
 
-  platform::Handle<UI> ui;
+  // The controller it started.
+  platform::Handle<platform::Behaviour> ui;
   Lang L;
   std::vector<std::string> LanguageTR;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/SceneController.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Coroutine.h"
 #include "platform/engine/Handle.h"
@@ -19,9 +20,9 @@ class lng;
 // the choice window, preselected from the system language; the save button (or Back) stores it
 // and the notes screen loads in the background behind the progress bar "p2". Later launches load
 // the notes screen at once.
-class start : public platform::Behaviour {
+class start : public platform::Behaviour, public SceneController {
  public:
-  void onStart();
+  void onStart() override;
   void LoadDropDown();
   // The labels follow the dropdown's current entry; the argument is not used.
   void LanguageDropdownOnValueChanged(int value);

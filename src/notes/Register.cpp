@@ -1,5 +1,7 @@
 #include "notes/Register.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/lng.h"
 #include "notes/xmldata.h"
 #include "platform/engine/BehaviourRegistry.h"

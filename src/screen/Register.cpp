@@ -1,5 +1,7 @@
 #include "screen/Register.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/BehaviourRegistry.h"
 #include "platform/engine/InputField.h"
 #include "screen/UI.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "core/NoteSink.h"
+#include "core/SceneController.h"
 #include "notes/NotesData.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Handle.h"
@@ -30,10 +32,10 @@ enum class State : std::int32_t { no = 0, settings = 1, categories = 2, notes = 
 // the operations that edit the notes. Every change of the records is handed to the notes file's
 // writer before the handler returns. Row handlers read the entry index from the leading digits of
 // the tapped control's name; a tap whose index addresses no entry does nothing.
-class UI : public platform::Behaviour {
+class UI : public platform::Behaviour, public SceneController, public NoteSink {
  public:
   // Start-up of the screen, called by the string table once it is filled.
-  void onStart();
+  void onStart() override;
   void ChangeLng();
   // Shows and hides the panels for `state`; callers set `state` first.
   void SetState();
@@ -53,7 +55,7 @@ class UI : public platform::Behaviour {
   static std::string GetName(int i);
 
   // Appends a dictated note to the open category.
-  void CreateNote(const std::string& txt, const std::string& ttl);
+  void CreateNote(const std::string& txt, const std::string& ttl) override;
   void onNoteChanged();
   void btnChangeColor();
   void btnEditName();

@@ -1,5 +1,7 @@
 #include "services/Register.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/BehaviourRegistry.h"
 #include "services/AdmobUIManagerNEW.h"
 

@@ -1,5 +1,7 @@
 #include "speech/RecognitionResponse.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vn {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "speech/Register.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/BehaviourRegistry.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"

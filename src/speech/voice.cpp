@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "core/Global.h"
+#include "core/NoteSink.h"
 #include "core/lng.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/Microphone.h"
@@ -21,7 +22,6 @@
 #include "platform/engine/InputField.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Text.h"
-#include "screen/UI.h"
 #include "services/AdmobUIManagerNEW.h"
 #include "services/FAnalytics.h"
 #include "speech/LanguageCode.h"
@@ -78,7 +78,7 @@ void OfferInterstitial() {
 // ---- start-up, frame and teardown ----
 
 void voice::Start() {
-  ui = engine().FindObjectOfType<UI>();
+  ui = dynamic_cast<platform::Behaviour*>(engine().FindObjectOfType<NoteSink>());
   L = engine().FindObjectOfType<lng>();
 
   Show(wndLoading, false);
@@ -408,7 +408,8 @@ void voice::CreateNote() {
   auto* title = FieldOf(note_ttl);
   if (text && !text->text().empty()) {
     Play("save2");
-    if (ui) ui->CreateNote(text->text(), title ? title->text() : std::string());
+    if (auto* notes = dynamic_cast<NoteSink*>(ui.get()))
+      notes->CreateNote(text->text(), title ? title->text() : std::string());
     if (_speechRecognitionResult) _speechRecognitionResult->SetText("");
     CloseWnd();
   } else {

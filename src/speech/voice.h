@@ -20,7 +20,6 @@ class InputField;
 
 namespace vn {
 
-class UI;
 class lng;
 class VoxClient;
 class runtime;
@@ -65,7 +64,8 @@ class voice : public platform::Behaviour {
   // True while a failed take is kept for "Send again".
   bool HasKeptTake() const { return keptTake_ != nullptr; }
 
-  platform::Handle<UI> ui;
+  // The notes screen: the behaviour that takes dictated notes (NoteSink).
+  platform::Handle<platform::Behaviour> ui;
   platform::Handle<lng> L;
   platform::Handle<platform::GameObject> wndLoading;
   platform::Handle<platform::GameObject> wndSucc;

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
@@ -52,8 +52,10 @@ class BehaviourRegistry {
             static_cast<T&>(b).*member = o ? o->GetComponent<Target>() : nullptr;
         };
       } else if constexpr (!std::is_pointer_v<M>) {
-        type_.valueFields[name] = [member](Behaviour& b, const nlohmann::json& j) {
-          static_cast<T&>(b).*member = j.get<M>();
+        // Generic, so that JSON needs to be complete only where a plain-value field is
+        // registered (a Register.cpp includes <nlohmann/json.hpp>), not in every user of Engine.h.
+        type_.valueFields[name] = [member](Behaviour& b, const auto& j) {
+          static_cast<T&>(b).*member = j.template get<M>();
         };
       }
       return *this;
