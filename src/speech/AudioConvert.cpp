@@ -2,66 +2,128 @@
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/audio/AudioClip.h"
-#include "speech/AudioTools.h"
 #include "speech/Config.h"
 
 namespace vn {
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, size_t at, std::uint16_t v) {
-  out[at] = static_cast<std::uint8_t>(v & 0xFF);
-  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+constexpr std::size_t kHeaderBytes = AudioConvert::kWavHeaderBytes;
+
+void Put16(std::uint8_t* out, std::uint16_t v) {
+  out[0] = static_cast<std::uint8_t>(v & 0xFF);
+  out[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Put32(std::vector<std::uint8_t>& out, size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    out[at + static_cast<size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+void Put32(std::uint8_t* out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void PutTag(std::vector<std::uint8_t>& out, size_t at, const char (&tag)[5]) {
-  for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(tag[i]);
+void PutTag(std::uint8_t* out, const char (&tag)[5]) {
+  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(tag[i]);
+}
+
+size_t SampleCount(const platform::AudioClip& clip) {
+  return clip.isPcm16() ? clip.pcm16().size() : clip.data().size();
+}
+
+size_t WavBytes(const platform::AudioClip& clip) {
+  const size_t dataBytes = SampleCount(clip) * 2;
+  if (dataBytes > UINT32_MAX - kHeaderBytes) throw std::length_error("clip too long for WAV");
+  return kHeaderBytes + dataBytes;
+}
+
+std::array<std::uint8_t, kHeaderBytes> WavHeader(const platform::AudioClip& clip) {
+  const size_t total = WavBytes(clip);
+  const auto frequency = static_cast<std::uint32_t>(clip.frequency());
+  std::array<std::uint8_t, kHeaderBytes> h{};
+  PutTag(&h[0], "RIFF");
+  Put32(&h[4], static_cast<std::uint32_t>(total - 8));
+  PutTag(&h[8], "WAVE");
+  PutTag(&h[12], "fmt ");
+  Put32(&h[16], 16);
+  Put16(&h[20], 1);
+  Put16(&h[22], static_cast<std::uint16_t>(clip.channels()));
+  Put32(&h[24], frequency);
+  Put32(&h[28], frequency * 2);
+  Put16(&h[32], 2);
+  Put16(&h[34], 16);
+  PutTag(&h[36], "data");
+  Put32(&h[40], static_cast<std::uint32_t>(total - kHeaderBytes));
+  return h;
+}
+
+// The 16-bit value sent for sample i: amplified by `gain` (when set) and rounded through 16 bits
+// twice, as the amplified samples were once stored back before being sent.
+class SentSamples {
+ public:
+  SentSamples(const platform::AudioClip& clip, std::optional<float> gain)
+      : clip_(clip), gain_(gain) {}
+
+  std::int16_t operator[](size_t i) const {
+    if (clip_.isPcm16() && !gain_) return clip_.pcm16()[i];
+    const float sample =
+        clip_.isPcm16() ? static_cast<float>(clip_.pcm16()[i]) / 32767.0f : clip_.data()[i];
+    if (!gain_) return AudioConvert::ToPcm16(sample);
+    const float amplified = sample * *gain_;  // as AudioTools::IncreaseVolume
+    return AudioConvert::ToPcm16(static_cast<float>(AudioConvert::ToPcm16(amplified)) / 32767.0f);
+  }
+
+ private:
+  const platform::AudioClip& clip_;
+  std::optional<float> gain_;
+};
+
+// Calls emit(bytes) with the WAV image in pieces whose sizes are multiples of three (but the
+// last), so each Base64 piece can be encoded on its own.
+template <class Emit>
+void ForEachWavPiece(const platform::AudioClip& clip, std::optional<float> gain, Emit emit) {
+  constexpr size_t kPiece = 3 * 4096;
+  std::array<std::uint8_t, kPiece> piece;
+  const auto header = WavHeader(clip);
+  std::copy(header.begin(), header.end(), piece.begin());
+  size_t filled = header.size();
+  const SentSamples samples(clip, gain);
+  const size_t count = SampleCount(clip);
+  for (size_t i = 0; i < count; ++i) {
+    Put16(&piece[filled], static_cast<std::uint16_t>(samples[i]));
+    filled += 2;
+    if (filled + 2 > kPiece) {
+      // kPiece is even and a multiple of three, so a full piece ends after a whole sample.
+      emit(std::span<const std::uint8_t>(piece.data(), filled));
+      filled = 0;
+    }
+  }
+  emit(std::span<const std::uint8_t>(piece.data(), filled));
+}
+
+std::optional<float> GainOf(const Config& config) {
+  if (config.audioEncoding != AudioEncoding::LINEAR16)
+    throw std::invalid_argument(std::string(ToString(config.audioEncoding)) +
+                                " doesn't supported for converting!");
+  if (!config.useVolumeMultiplier) return std::nullopt;
+  return config.audioVolumeMultiplier;
 }
 
 }  // namespace
 
 std::int16_t AudioConvert::ToPcm16(float sample) {
-  if (std::isnan(sample)) return 0;
-  const float scaled = sample * 32767.0f;
-  if (scaled >= 32767.0f) return 32767;
-  if (scaled <= -32767.0f) return -32767;
-  return static_cast<std::int16_t>(scaled);  // truncates toward zero
+  return platform::Pcm16FromFloat(sample);
 }
 
 std::vector<std::uint8_t> AudioConvert::ToWav(const platform::AudioClip& clip) {
-  const std::vector<float>& samples = clip.data();
-  const size_t dataBytes = samples.size() * 2;
-  if (dataBytes > UINT32_MAX - kWavHeaderBytes) throw std::length_error("clip too long for WAV");
-  std::vector<std::uint8_t> out(kWavHeaderBytes + dataBytes);
-  const auto frequency = static_cast<std::uint32_t>(clip.frequency());
-  PutTag(out, 0, "RIFF");
-  Put32(out, 4, static_cast<std::uint32_t>(out.size() - 8));
-  PutTag(out, 8, "WAVE");
-  PutTag(out, 12, "fmt ");
-  Put32(out, 16, 16);
-  Put16(out, 20, 1);
-  Put16(out, 22, static_cast<std::uint16_t>(clip.channels()));
-  Put32(out, 24, frequency);
-  Put32(out, 28, frequency * 2);
-  Put16(out, 32, 2);
-  Put16(out, 34, 16);
-  PutTag(out, 36, "data");
-  Put32(out, 40, static_cast<std::uint32_t>(dataBytes));
-  size_t at = kWavHeaderBytes;
-  for (float sample : samples) {
-    Put16(out, at, static_cast<std::uint16_t>(ToPcm16(sample)));
-    at += 2;
-  }
+  std::vector<std::uint8_t> out;
+  out.reserve(WavBytes(clip));
+  ForEachWavPiece(clip, std::nullopt, [&out](std::span<const std::uint8_t> piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+  });
   return out;
 }
 
@@ -74,17 +136,25 @@ std::string AudioConvert::ToBase64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string AudioConvert::ToContent(platform::AudioClip& clip, const Config& config) {
-  if (config.audioEncoding != AudioEncoding::LINEAR16)
-    throw std::invalid_argument(std::string(ToString(config.audioEncoding)) +
-                                " doesn't supported for converting!");
-  if (config.useVolumeMultiplier) {
-    std::vector<float> samples = clip.data();
-    AudioTools::IncreaseVolume(samples, config.audioVolumeMultiplier);
-    for (float& sample : samples) sample = static_cast<float>(ToPcm16(sample)) / 32767.0f;
-    clip.SetData(samples, 0);
-  }
-  return ToBase64(ToWav(clip));
+size_t AudioConvert::ContentSize(const platform::AudioClip& clip) {
+  return 4 * ((WavBytes(clip) + 2) / 3);
+}
+
+std::string AudioConvert::ToContent(const platform::AudioClip& clip, const Config& config) {
+  std::string out;
+  AppendContent(clip, config, out);
+  return out;
+}
+
+void AudioConvert::AppendContent(const platform::AudioClip& clip, const Config& config,
+                                 std::string& out) {
+  const std::optional<float> gain = GainOf(config);
+  out.reserve(out.size() + ContentSize(clip));
+  std::array<unsigned char, 4 * 4096 + 1> text;
+  ForEachWavPiece(clip, gain, [&](std::span<const std::uint8_t> piece) {
+    const int written = EVP_EncodeBlock(text.data(), piece.data(), static_cast<int>(piece.size()));
+    out.append(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(written));
+  });
 }
 
 }  // namespace vn

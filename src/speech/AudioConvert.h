@@ -22,18 +22,26 @@ class AudioConvert {
   // saturate at +-32767 instead of wrapping around, and NaN becomes 0.
   static std::int16_t ToPcm16(float sample);
 
-  // The 44-byte header followed by every sample as 16-bit little-endian PCM. Byte rate and
-  // block align are those of one channel, whatever the clip's channel count.
+  // The 44-byte header followed by every sample as 16-bit little-endian PCM (a 16-bit clip's
+  // samples as they are). Byte rate and block align are those of one channel, whatever the
+  // clip's channel count.
   static std::vector<std::uint8_t> ToWav(const platform::AudioClip& clip);
 
   // Standard Base64 with padding.
   static std::string ToBase64(std::span<const std::uint8_t> bytes);
 
+  // The length of ToContent's text for `clip`.
+  static std::size_t ContentSize(const platform::AudioClip& clip);
+
   // The Base64 of the clip's WAV image. Only LINEAR16 converts; any other encoding throws
   // std::invalid_argument("<ENCODING> doesn't supported for converting!"). With
-  // useVolumeMultiplier the clip's samples are first amplified and replaced, rounded through
-  // 16 bits as they will be sent.
-  static std::string ToContent(platform::AudioClip& clip, const Config& config);
+  // useVolumeMultiplier the samples sent are amplified, rounded through 16 bits; the clip
+  // itself stays as it is, so sending it again sends the same audio.
+  static std::string ToContent(const platform::AudioClip& clip, const Config& config);
+  // The same text appended to `out`, made in small blocks straight from the samples: no WAV
+  // image or Base64 text of the whole clip is built beside it.
+  static void AppendContent(const platform::AudioClip& clip, const Config& config,
+                            std::string& out);
 };
 
 }  // namespace vn

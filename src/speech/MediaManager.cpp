@@ -1,5 +1,8 @@
 #include "speech/MediaManager.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/Microphone.h"
 #include "platform/engine/Engine.h"
@@ -61,20 +64,32 @@ void MediaManager::Capture() {
   _currentSamplePosition = position;
   _microphoneWorkingAudioClip->GetData(_currentAudioSamples, 0);
   if (!IsEnabledVoiceDetection) {
+    // Held as the 16-bit values the request sends, converted once as they arrive.
+    auto keep = [this](size_t from, size_t to) {
+      Reserve(to - from);
+      for (size_t i = from; i < to; ++i)
+        _currentRecordingVoice.push_back(platform::Pcm16FromFloat(_currentAudioSamples[i]));
+    };
     const size_t channels = static_cast<size_t>(_microphoneWorkingAudioClip->channels());
     size_t from = static_cast<size_t>(_previousSamplePosition) * channels;
     const size_t to = static_cast<size_t>(_currentSamplePosition) * channels;
     if (from > to) {  // the clip wrapped: its tail comes first
-      _currentRecordingVoice.insert(_currentRecordingVoice.end(),
-                                    _currentAudioSamples.begin() + static_cast<long>(from),
-                                    _currentAudioSamples.end());
+      keep(from, _currentAudioSamples.size());
       from = 0;
     }
-    _currentRecordingVoice.insert(_currentRecordingVoice.end(),
-                                  _currentAudioSamples.begin() + static_cast<long>(from),
-                                  _currentAudioSamples.begin() + static_cast<long>(to));
+    keep(from, to);
   }
   _previousSamplePosition = _currentSamplePosition;
+}
+
+void MediaManager::Reserve(size_t more) {
+  std::vector<std::int16_t>& take = _currentRecordingVoice;
+  if (take.size() + more <= take.capacity()) return;
+  // A quarter more each time, and at least half a minute: a long take is copied a few times
+  // while it grows and ends holding at most a quarter more room than samples, where doubling
+  // would leave up to as much room again.
+  const size_t halfMinute = static_cast<size_t>(SampleRate()) * 30;
+  take.reserve(take.size() + std::max({more, halfMinute, take.size() / 4}));
 }
 
 void MediaManager::Update() {
@@ -89,14 +104,13 @@ void MediaManager::StopRecord() {
   if (const auto mic = microphone()) mic->End(_microphoneDevice);
   if (!IsEnabledVoiceDetection) {
     const int channels = _microphoneWorkingAudioClip ? _microphoneWorkingAudioClip->channels() : 1;
-    _latestVoiceAudioClip = platform::AudioClip::Create(
-        "RecordedVoice",
-        static_cast<int>(_currentRecordingVoice.size() / static_cast<size_t>(channels)), channels,
-        SampleRate());
-    _latestVoiceAudioClip->SetData(_currentRecordingVoice, 0);
+    // The samples move into the clip as they are: no copy of the take at its end.
+    std::vector<std::int16_t> take = std::exchange(_currentRecordingVoice, {});
+    take.resize(take.size() - take.size() % static_cast<size_t>(channels));
+    _latestVoiceAudioClip =
+        platform::AudioClip::CreatePcm16("RecordedVoice", std::move(take), channels, SampleRate());
   }
-  _currentRecordingVoice.clear();
-  _currentRecordingVoice.shrink_to_fit();
+  _currentRecordingVoice = {};
   _currentAudioSamples.clear();
   _currentAudioSamples.shrink_to_fit();
   FinishedRecordEvent.Raise(_latestVoiceAudioClip);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +19,8 @@ class Microphone;
 namespace vn {
 
 // The recorder: captures the engine's microphone into a looping one-second clip and, between
-// StartRecord and StopRecord, keeps every new sample; StopRecord turns them into one clip.
+// StartRecord and StopRecord, keeps every new sample; StopRecord turns them into one clip of
+// 16-bit samples.
 // The device list is read at Init, and again at StartRecord when the engine's microphone
 // service has been replaced since.
 class MediaManager : public IService {
@@ -42,7 +44,8 @@ class MediaManager : public IService {
   int _currentSamplePosition = 0;
   int _previousSamplePosition = 0;
   std::vector<float> _currentAudioSamples;
-  std::vector<float> _currentRecordingVoice;
+  // The take so far as 16-bit samples.
+  std::vector<std::int16_t> _currentRecordingVoice;
   bool IsEnabledVoiceDetection = false;
   bool IsCanWork = false;
   bool IsRecording = false;
@@ -51,6 +54,8 @@ class MediaManager : public IService {
   std::shared_ptr<platform::Microphone> microphone() const;
   int SampleRate() const;
   void Capture();
+  // Room for `more` samples of the take.
+  void Reserve(size_t more);
 
   platform::Engine& engine_;
   std::function<const Config*()> currentConfig_;

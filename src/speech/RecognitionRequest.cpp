@@ -28,10 +28,7 @@ bool IsBase64(const std::string& text) {
   return true;
 }
 
-}  // namespace
-
-std::string ToJson(const RecognitionRequest& request) {
-  const RecognitionConfig& c = request.config;
+std::string ConfigJson(const RecognitionConfig& c) {
   ordered_json contexts = ordered_json::array();
   for (const SpeechContext& context : c.speechContexts)
     contexts.push_back(ordered_json{{"phrases", context.phrases}});
@@ -43,19 +40,30 @@ std::string ToJson(const RecognitionRequest& request) {
   config["profanityFilter"] = c.profanityFilter;
   config["speechContexts"] = std::move(contexts);
   config["enableWordTimeOffsets"] = c.enableWordTimeOffsets;
+  return Dump(config);
+}
 
+}  // namespace
+
+std::string ToJson(const RecognitionRequest& request) {
   // The audio content is megabytes of Base64; writing it straight spares the escape scan.
   const std::string& content = request.audio.content;
-  std::string out = "{\"config\":" + Dump(config) + ",\"audio\":{\"content\":";
-  if (IsBase64(content)) {
-    out.reserve(out.size() + content.size() + 4);
-    out += '"';
-    out += content;
-    out += '"';
-  } else {
-    out += Dump(ordered_json(content));
-  }
-  out += "}}";
+  if (IsBase64(content))
+    return ToJson(request, content.size(), [&content](std::string& out) { out += content; });
+  return "{\"config\":" + ConfigJson(request.config) +
+         ",\"audio\":{\"content\":" + Dump(ordered_json(content)) + "}}";
+}
+
+std::string ToJson(const RecognitionRequest& request, std::size_t contentSize,
+                   const std::function<void(std::string&)>& appendContent) {
+  const std::string head =
+      "{\"config\":" + ConfigJson(request.config) + ",\"audio\":{\"content\":\"";
+  constexpr std::string_view kTail = "\"}}";
+  std::string out;
+  out.reserve(head.size() + contentSize + kTail.size());
+  out += head;
+  appendContent(out);
+  out += kTail;
   return out;
 }
 

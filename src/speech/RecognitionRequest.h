@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,11 @@ struct RecognitionRequest {
 // The request as JSON: the fields above in their order and nothing else. Text that is not
 // valid UTF-8 is sent with U+FFFD in place of the bad bytes.
 std::string ToJson(const RecognitionRequest& request);
+
+// The same with the audio content (Base64, `contentSize` bytes) appended by `appendContent` in
+// place of `request.audio.content`: a body of megabytes is made in one buffer, with no copy of
+// the content beside it.
+std::string ToJson(const RecognitionRequest& request, std::size_t contentSize,
+                   const std::function<void(std::string&)>& appendContent);
 
 }  // namespace vn

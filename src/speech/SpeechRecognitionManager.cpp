@@ -57,7 +57,6 @@ std::string SpeechRecognitionManager::BuildRequestBody(platform::AudioClip& clip
                                                        const Contexts* contexts,
                                                        LanguageCode language) {
   RecognitionRequest request;
-  request.audio.content = AudioConvert::ToContent(clip, config);
   RecognitionConfig& c = request.config;
   c.encoding = std::string(ToString(config.audioEncoding));
   c.sampleRateHertz = config.sampleRate;
@@ -67,7 +66,9 @@ std::string SpeechRecognitionManager::BuildRequestBody(platform::AudioClip& clip
   c.enableWordTimeOffsets = config.isEnabledWordTimeOffsets;
   if (contexts)
     for (const auto& phrases : *contexts) c.speechContexts.push_back(SpeechContext{phrases});
-  return ToJson(request);
+  // An encoding that does not convert throws from inside, before the body is returned.
+  return ToJson(request, AudioConvert::ContentSize(clip),
+                [&](std::string& out) { AudioConvert::AppendContent(clip, config, out); });
 }
 
 long SpeechRecognitionManager::Recognize(platform::AudioClip* clip, const Contexts* contexts,

@@ -237,11 +237,8 @@ void voice::StopRecordButtonOnClickHandler() {
 }
 
 void voice::KeepTake(const std::shared_ptr<platform::AudioClip>& clip) {
-  if (!clip) return;
-  // The request may amplify the clip in place; the copy keeps what the microphone heard.
-  keptTake_ = platform::AudioClip::Create(clip->name(), clip->samples(), clip->channels(),
-                                          clip->frequency());
-  keptTake_->SetData(clip->data(), 0);
+  // Shared, not copied: a request never changes the clip it sends.
+  if (clip) keptTake_ = clip;
 }
 
 void voice::SendAgainButtonOnClickHandler() {
@@ -253,9 +250,7 @@ void voice::SendAgainButtonOnClickHandler() {
   SetInteractable(_stopRecordButton, false);
   SetState("yellow_line");
   Show(loading, true);
-  auto take = platform::AudioClip::Create(keptTake_->name(), keptTake_->samples(),
-                                          keptTake_->channels(), keptTake_->frequency());
-  take->SetData(keptTake_->data(), 0);
+  const std::shared_ptr<platform::AudioClip> take = keptTake_;
   VoxClient& client = *_speechRecognition;
   const Config* config = client._speechRecognitionManager
                              ? client._speechRecognitionManager->CurrentConfig()

@@ -43,6 +43,19 @@ TEST(AudioClipTest, ReadsAndWritesWrapAroundTheEnd) {
   EXPECT_FALSE(AudioClip::Create("empty", 0, 1, 8000)->GetData(out, 0));
 }
 
+TEST(AudioClipTest, SixteenBitClipReadsAndWritesThroughItsSixteenBitValues) {
+  auto clip = AudioClip::CreatePcm16("take", {32767, -16383, 0, 100}, 2, 8000);
+  EXPECT_EQ(clip->samples(), 2);
+  EXPECT_TRUE(clip->isPcm16());
+  EXPECT_THROW(clip->data(), std::logic_error);
+  std::vector<float> out(4);
+  ASSERT_TRUE(clip->GetData(out, 1));  // frame 1, then frame 0
+  EXPECT_EQ(out, (std::vector<float>{0.0f, 100 / 32767.0f, 1.0f, -16383 / 32767.0f}));
+  ASSERT_TRUE(clip->SetData(std::vector<float>{0.5f, 2.0f}, 1));
+  EXPECT_EQ(clip->pcm16(), (std::vector<std::int16_t>{32767, -16383, 16383, 32767}));
+  EXPECT_THROW(AudioClip::CreatePcm16("odd", {1, 2, 3}, 2, 8000), std::invalid_argument);
+}
+
 TEST(WavFileTest, DecodesPcmFrames) {
   const std::vector<std::int16_t> samples = {0, 16384, -32768, 32767, -1, 1};
   const WavAudio mono = ParseWav(MakeWav(samples, 1, 22050));

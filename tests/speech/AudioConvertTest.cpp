@@ -94,19 +94,35 @@ TEST(AudioConvertTest, OnlyLinear16Converts) {
   }
 }
 
-TEST(AudioConvertTest, VolumeMultiplierAmplifiesTheClipThroughSixteenBits) {
+TEST(AudioConvertTest, VolumeMultiplierAmplifiesWhatIsSentThroughSixteenBitsNotTheClip) {
   auto clip = Clip({0.1f, -0.2f, 0.6f});
   Config config;
   config.useVolumeMultiplier = true;
   config.audioVolumeMultiplier = 2.0f;
   const auto wav = testing_support::DecodeBase64(AudioConvert::ToContent(*clip, config));
-  // The clip now holds what is sent: 0.2 and -0.4 as 16-bit values, 1.2 saturated.
-  const std::vector<float> expected = {6553.0f / 32767.0f, -13106.0f / 32767.0f, 1.0f};
-  ASSERT_EQ(clip->data().size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(clip->data()[i], expected[i]) << i;
+  // 0.2 and -0.4 as 16-bit values, 1.2 saturated; the clip keeps what the microphone heard.
+  EXPECT_EQ(clip->data(), (std::vector<float>{0.1f, -0.2f, 0.6f}));
   ASSERT_EQ(wav.size(), 50u);
   EXPECT_EQ(static_cast<std::int16_t>(wav[44] | wav[45] << 8), 6553);
+  EXPECT_EQ(static_cast<std::int16_t>(wav[46] | wav[47] << 8), -13106);
   EXPECT_EQ(static_cast<std::int16_t>(wav[48] | wav[49] << 8), 32767);
+}
+
+// A recorded take holds 16-bit samples: they are sent as they are, and the Base64 made in
+// blocks equals that of the whole image, whatever the block boundaries fall on.
+TEST(AudioConvertTest, SixteenBitClipIsSentAsItIsInBlocks) {
+  for (size_t count : {0u, 1u, 6122u, 6123u, 20000u}) {
+    std::vector<std::int16_t> pcm(count);
+    for (size_t i = 0; i < count; ++i) pcm[i] = static_cast<std::int16_t>(i * 7919 % 65536);
+    auto clip = platform::AudioClip::CreatePcm16("RecordedVoice", pcm, 1, 16000);
+    const std::vector<std::uint8_t> wav = AudioConvert::ToWav(*clip);
+    ASSERT_EQ(wav.size(), 44 + 2 * count) << count;
+    for (size_t i = 0; i < count; ++i)
+      ASSERT_EQ(static_cast<std::int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8), pcm[i]) << i;
+    const std::string content = AudioConvert::ToContent(*clip, Config{});
+    EXPECT_EQ(content, AudioConvert::ToBase64(wav)) << count;
+    EXPECT_EQ(content.size(), AudioConvert::ContentSize(*clip)) << count;
+  }
 }
 
 TEST(AudioToolsTest, IncreaseVolumeScalesInPlaceWithoutClipping) {

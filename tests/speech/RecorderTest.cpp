@@ -13,9 +13,11 @@ using testing_support::ScriptedMicrophone;
 using testing_support::SpeechEngine;
 using testing_support::TestSettings;
 
-std::vector<float> Sequence(size_t from, size_t to) {
-  std::vector<float> out;
-  for (size_t i = from; i < to; ++i) out.push_back(ScriptedMicrophone::Value(i));
+// What the recorder holds of the microphone's samples: their 16-bit values.
+std::vector<std::int16_t> Sequence(size_t from, size_t to) {
+  std::vector<std::int16_t> out;
+  for (size_t i = from; i < to; ++i)
+    out.push_back(platform::Pcm16FromFloat(ScriptedMicrophone::Value(i)));
   return out;
 }
 
@@ -46,7 +48,7 @@ TEST_F(RecorderTest, KeepsEverySampleAcrossWrapsOfTheOneSecondBuffer) {
   EXPECT_EQ(clip.name(), "RecordedVoice");
   EXPECT_EQ(clip.channels(), 1);
   EXPECT_EQ(clip.frequency(), 16000);
-  EXPECT_EQ(clip.data(), Sequence(0, 43500));
+  EXPECT_EQ(clip.pcm16(), Sequence(0, 43500));
   EXPECT_FALSE(mic_->IsRecording(""));
 }
 
@@ -64,8 +66,8 @@ TEST_F(RecorderTest, ASecondRecordingHoldsOnlyItsOwnSamples) {
   speech_.Frames(1);
   client.StopRecord();
   ASSERT_EQ(outcomes.clips.size(), 2u);
-  EXPECT_EQ(outcomes.clips[0]->data(), Sequence(0, 10000));
-  EXPECT_EQ(outcomes.clips[1]->data(), Sequence(100000, 103000));
+  EXPECT_EQ(outcomes.clips[0]->pcm16(), Sequence(0, 10000));
+  EXPECT_EQ(outcomes.clips[1]->pcm16(), Sequence(100000, 103000));
 }
 
 TEST_F(RecorderTest, StartWhileRecordingAndStopWithoutStartDoNothing) {
@@ -86,7 +88,7 @@ TEST_F(RecorderTest, StartWhileRecordingAndStopWithoutStartDoNothing) {
   EXPECT_EQ(mic_->starts(), 1);
   EXPECT_EQ(outcomes.started, 1);
   ASSERT_EQ(outcomes.clips.size(), 1u);
-  EXPECT_EQ(outcomes.clips[0]->data(), Sequence(0, 1600));
+  EXPECT_EQ(outcomes.clips[0]->pcm16(), Sequence(0, 1600));
 }
 
 TEST_F(RecorderTest, ClipRateFollowsTheConfiguration) {
@@ -118,7 +120,7 @@ TEST(RecorderWithoutMicrophoneTest, AMicrophoneInstalledLaterIsUsedFromTheNextSt
   mic->Deliver(1000);
   client.StopRecord();
   ASSERT_EQ(outcomes.clips.size(), 1u);
-  EXPECT_EQ(outcomes.clips[0]->data(), Sequence(0, 1000));
+  EXPECT_EQ(outcomes.clips[0]->pcm16(), Sequence(0, 1000));
 }
 
 TEST(RecorderWithoutMicrophoneTest, NeitherRecordsNorSends) {
