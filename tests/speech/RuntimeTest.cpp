@@ -291,7 +291,9 @@ TEST(Runtime, SharesTheOneCaptureWithTheRecorder) {
   EXPECT_EQ(d.mic->ends, 0);
   ASSERT_EQ(d.outcomes.clips.size(), 1u);
   EXPECT_EQ(d.outcomes.clips[0]->name(), "RecordedVoice");
-  EXPECT_EQ(d.outcomes.clips[0]->data(), d.Fed(recordFrom, d.fed.size()));
+  std::vector<std::int16_t> recorded;  // the recorder holds a take as 16-bit values
+  for (float v : d.Fed(recordFrom, d.fed.size())) recorded.push_back(platform::Pcm16FromFloat(v));
+  EXPECT_EQ(d.outcomes.clips[0]->pcm16(), recorded);
 
   const size_t before = d.LoudUntilClip();
   ASSERT_EQ(d.outcomes.clips.size(), 2u);
