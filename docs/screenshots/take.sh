@@ -96,6 +96,9 @@ shot record-idle "$open"
 shot record-recording "$open
 tap btn_again
 wait 1"
+shot record-handsfree "$open
+tap HandsFree
+wait 1"
 shot_with slow record-waiting "$take"
 shot_with ok record-transcript "$take
 settle 10"

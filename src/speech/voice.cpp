@@ -303,7 +303,8 @@ void voice::ShowHandsFree(bool on) {
       image->color = on ? platform::Color{0.2f, 0.62f, 0.38f, 1.0f}
                         : platform::Color{0.78f, 0.8f, 0.84f, 1.0f};
   if (auto* knob = handsFree->Find("Track/Knob")) {
-    const float x = on ? 1.0f : 0.0f;
+    // The knob's centre, as a fraction of the track: a knob's width in from either end.
+    const float x = on ? 0.787f : 0.213f;
     knob->rect().SetAnchorMin({x, 0.5f});
     knob->rect().SetAnchorMax({x, 0.5f});
   }

@@ -25,6 +25,7 @@
 #include "player/SceneView.h"
 #include "speech/SpeechSettings.h"
 #include "speech/SpeechTestSupport.h"
+#include "speechd/SpeechClips.h"
 
 namespace vn::test {
 namespace {
@@ -69,75 +70,124 @@ std::vector<qint16> SpokenWords(const std::filesystem::path& dir, const std::str
   return samples;
 }
 
+// The notes screen of the real app in the real window, its microphone the sound server's FIFO.
+// Frames run at the pace of the clock, as the window's own timer would run them.
+class WindowRun {
+ public:
+  // `offline`: no service key, so the app dictates with its own offline recognizer; otherwise
+  // the speech settings point at `peer`.
+  WindowRun(const std::filesystem::path& dir, bool offline,
+            testing_support::LoopbackPeer* peer = nullptr)
+      : app_(Options(dir, offline)), view_(app_.engine(), app_.options().assetsDir) {
+    if (peer)
+      app_.engine().services().Set(
+          std::make_shared<SpeechSettings>(testing_support::TestSettings(peer->base())));
+    app_.UseMicrophone(microphone_);
+    // An interstitial over the window would take the clicks meant for the recording window.
+    app_.engine().services().Set<platform::AdNetwork>(std::make_shared<platform::NoAdNetwork>());
+    app_.Start("31-05-18");
+    view_.resize(540, 960);
+    view_.show();
+    shown_ = QTest::qWaitForWindowExposed(&view_);
+    view_.Refresh();
+  }
+
+  bool ready() const { return shown_ && !microphone_->device().empty(); }
+  App& app() { return app_; }
+  player::SceneView& view() { return view_; }
+
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      view_.Step(1.0f / 60.0f);
+      QCoreApplication::processEvents();
+      QThread::msleep(16);
+    }
+  }
+  void Click(const std::string& path) {
+    platform::GameObject* object = app_.engine().FindPath(path);
+    ASSERT_NE(object, nullptr) << path;
+    const QRectF* rect = view_.layout().RectOf(object);
+    ASSERT_NE(rect, nullptr) << path << " is not shown";
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, rect->center().toPoint());
+    Frames(2);
+  }
+  std::string Field() {
+    return app_.engine().FindPath(kField)->GetComponent<platform::InputField>()->text();
+  }
+  // Speaks `speech` into the microphone as it would be said, 20 ms at a time, with frames
+  // running meanwhile; false when the sound server did not take it all.
+  bool Speak(const std::vector<qint16>& speech) {
+    bool fed = true;
+    std::thread speaker([&] {
+      for (size_t at = 0; at < speech.size(); at += 320) {
+        const auto end = speech.begin() + static_cast<long>(std::min(at + 320, speech.size()));
+        fed = Feed(SoundServer::instance->fifo(), {speech.begin() + static_cast<long>(at), end}) &&
+              fed;
+        QThread::msleep(20);
+      }
+    });
+    Frames(static_cast<int>(speech.size() * 60 / 16000) + 30);
+    speaker.join();
+    return fed;
+  }
+  // Frames until the note text is no longer empty, at most `ms` milliseconds.
+  void FramesUntilText(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (Field().empty() && clock.elapsed() < ms) Frames(1);
+  }
+  // The saved note's text once the notes file is on disk.
+  std::string SavedText(const std::filesystem::path& dir) {
+    Click("Main/Canvas/Msg/wndSucc/btn_create");
+    EXPECT_FALSE(app_.engine().FindPath("Main/Canvas/Msg/wndSucc")->activeSelf());
+    app_.WaitForSaves();
+    const NotesData saved = ReadNotesXml(Bytes(dir / "data" / "SaveData.xml"));
+    return std::string(*(*(*saved._Cat)[0]._Note).back().fulltext);
+  }
+
+ private:
+  static AppOptions Options(const std::filesystem::path& dir, bool offline) {
+    AppOptions options{dir / "data", {}, {"LANGUAGE=2"}};
+    options.offlineRecognizer = offline;
+    return options;
+  }
+
+  std::shared_ptr<FifoMicrophone> microphone_ = std::make_shared<FifoMicrophone>();
+  App app_;
+  player::SceneView view_;
+  bool shown_ = false;
+};
+
+// 16 kHz mono 16-bit samples of a WAV file.
+std::vector<qint16> Samples(const std::filesystem::path& wav) {
+  std::vector<qint16> samples;
+  for (float v : platform::ReadWav(wav).samples)
+    samples.push_back(static_cast<qint16>(v * 32768.0f));
+  return samples;
+}
+
 TEST(DictationWindow, ASpokenNoteGoesFromTheMicrophoneThroughTheServiceIntoTheNotesFile) {
   if (!SoundServer::instance || !SoundServer::instance->running())
     GTEST_SKIP() << "needs the pulseaudio sound server";
   TempDir dir;
   const auto speech = SpokenWords(dir.path(), "please call the dentist");
   if (speech.empty()) GTEST_SKIP() << "needs espeak-ng and sox";
-  auto microphone = std::make_shared<FifoMicrophone>();
-  ASSERT_FALSE(microphone->device().empty()) << "the FIFO source is not listed";
-
   testing_support::LoopbackPeer peer;
   peer.Script("/v1/speech:recognize",
               {200, R"({"results":[{"alternatives":[{"transcript":"please call the dentist",)"
                     R"("confidence":0.93}]}]})"});
-  App app(AppOptions{dir / "data", {}, {"LANGUAGE=2"}});
-  app.engine().services().Set(
-      std::make_shared<SpeechSettings>(testing_support::TestSettings(peer.base())));
-  app.UseMicrophone(microphone);
-  // An interstitial over the window would take the clicks meant for the recording window.
-  app.engine().services().Set<platform::AdNetwork>(std::make_shared<platform::NoAdNetwork>());
-  app.Start("31-05-18");
-  player::SceneView view(app.engine(), app.options().assetsDir);
-  view.resize(540, 960);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  view.Refresh();
+  WindowRun w(dir.path(), false, &peer);
+  ASSERT_TRUE(w.ready()) << "the FIFO source is not listed, or the window did not show";
 
-  // Frames at the pace of the clock, as the window's own timer would run them.
-  auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      view.Step(1.0f / 60.0f);
-      QCoreApplication::processEvents();
-      QThread::msleep(16);
-    }
-  };
-  auto click = [&](const std::string& path) {
-    platform::GameObject* object = app.engine().FindPath(path);
-    ASSERT_NE(object, nullptr) << path;
-    const QRectF* rect = view.layout().RectOf(object);
-    ASSERT_NE(rect, nullptr) << path << " is not shown";
-    QTest::mouseClick(&view, Qt::LeftButton, {}, rect->center().toPoint());
-    frames(2);
-  };
-  auto field = [&] {
-    return app.engine().FindPath(kField)->GetComponent<platform::InputField>()->text();
-  };
-
-  click("Main/Canvas/CatList/CatView/CatPar/Cat1/0000Category");
-  click("Main/Canvas/NotesList/btnAddNote");
-  click("Main/Canvas/Msg/wndSucc/btn_again");
+  w.Click("Main/Canvas/CatList/CatView/CatPar/Cat1/0000Category");
+  w.Click("Main/Canvas/NotesList/btnAddNote");
+  w.Click("Main/Canvas/Msg/wndSucc/btn_again");
   // The capture stream connects to the server in the background; what comes before is not heard.
-  frames(30);
-  // A microphone hears the words as they are spoken, not all at once.
-  bool fed = true;
-  std::thread speaker([&] {
-    for (size_t at = 0; at < speech.size(); at += 320) {
-      const auto end = speech.begin() + static_cast<long>(std::min(at + 320, speech.size()));
-      fed =
-          Feed(SoundServer::instance->fifo(), {speech.begin() + static_cast<long>(at), end}) && fed;
-      QThread::msleep(20);
-    }
-  });
-  frames(static_cast<int>(speech.size() * 60 / 16000) + 30);
-  speaker.join();
-  ASSERT_TRUE(fed);
-  click("Main/Canvas/Msg/wndSucc/btn_send");
-  QElapsedTimer clock;
-  clock.start();
-  while (field().empty() && clock.elapsed() < 10000) frames(1);
-  EXPECT_EQ(field(), "please call the dentist\nDetected alternative: ");
+  w.Frames(30);
+  ASSERT_TRUE(w.Speak(speech));
+  w.Click("Main/Canvas/Msg/wndSucc/btn_send");
+  w.FramesUntilText(10000);
+  EXPECT_EQ(w.Field(), "please call the dentist\nDetected alternative: ");
 
   // The service heard the recording: most of what was spoken, not silence.
   const auto requests = peer.requests();
@@ -152,13 +202,65 @@ TEST(DictationWindow, ASpokenNoteGoesFromTheMicrophoneThroughTheServiceIntoTheNo
     loud += std::abs(static_cast<int16_t>(wav[i] | (wav[i + 1] << 8))) > 1000;
   EXPECT_GT(loud, 1000);
 
-  click("Main/Canvas/Msg/wndSucc/btn_create");
-  EXPECT_FALSE(app.engine().FindPath("Main/Canvas/Msg/wndSucc")->activeSelf());
-  app.WaitForSaves();
-  const NotesData saved = ReadNotesXml(Bytes(dir / "data" / "SaveData.xml"));
-  const auto& notes = *(*saved._Cat)[0]._Note;
-  EXPECT_EQ(notes.back().fulltext, "please call the dentist\nDetected alternative: ");
-  EXPECT_EQ(notes.back().shorttext, "please call the dent");
+  EXPECT_EQ(w.SavedText(dir.path()), "please call the dentist\nDetected alternative: ");
+  const NotesData saved = ReadNotesXml(Bytes(dir.path() / "data" / "SaveData.xml"));
+  EXPECT_EQ((*(*saved._Cat)[0]._Note).back().shorttext, "please call the dent");
+}
+
+// No service key anywhere: the app's own offline recognizer hears the microphone, once with
+// start and stop, once hands-free.
+class NoKey {
+ public:
+  NoKey() {
+    ::unsetenv("VOICENOTES_SPEECH_API_KEY");
+    ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+    // A test program does not sit beside the recognizer as the app does.
+    ::setenv("VOICENOTES_SPEECHD", VN_SPEECHD_PATH, 1);
+  }
+  ~NoKey() {
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("VOICENOTES_SPEECHD");
+  }
+  NoKey(const NoKey&) = delete;
+  NoKey& operator=(const NoKey&) = delete;
+
+ private:
+  TempDir config_;
+};
+
+TEST(DictationWindow, WithNoKeyTheOfflineRecognizerWritesTheSpokenNote) {
+  if (!SoundServer::instance || !SoundServer::instance->running())
+    GTEST_SKIP() << "needs the pulseaudio sound server";
+  NoKey noKey;
+  TempDir dir;
+  testing_support::SpeechClips clips;
+  const auto speech = Samples(clips.Flite("please call the dentist"));
+  for (bool handsFree : {false, true}) {
+    SCOPED_TRACE(handsFree ? "hands-free" : "start and stop");
+    std::filesystem::remove_all(dir.path() / "data");
+    WindowRun w(dir.path(), true);
+    ASSERT_TRUE(w.ready()) << "the FIFO source is not listed, or the window did not show";
+    const auto settings = w.app().engine().services().Get<SpeechSettings>();
+    ASSERT_TRUE(settings->offline) << settings->unavailable;
+
+    w.Click("Main/Canvas/CatList/CatView/CatPar/Cat1/0000Category");
+    w.Click("Main/Canvas/NotesList/btnAddNote");
+    w.Click(handsFree ? "Main/Canvas/Msg/wndSucc/HandsFree" : "Main/Canvas/Msg/wndSucc/btn_again");
+    w.Frames(30);
+    if (handsFree) {
+      // Speech, then a pause: the phrase ends 5 s after the speech began and goes by itself.
+      std::vector<qint16> phrase = speech;
+      phrase.resize(speech.size() + 16000 * 2, 0);
+      ASSERT_TRUE(w.Speak(phrase));
+    } else {
+      ASSERT_TRUE(w.Speak(speech));
+      w.Click("Main/Canvas/Msg/wndSucc/btn_send");
+    }
+    w.FramesUntilText(20000);
+    EXPECT_TRUE(w.Field().starts_with("please call the dentist\nDetected alternative: "))
+        << w.Field();
+    EXPECT_TRUE(w.SavedText(dir.path()).starts_with("please call the dentist"));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
+#include <random>
 
 #include "net/LoopbackPeer.h"
 #include "platform/audio/AudioClip.h"
@@ -304,6 +306,40 @@ TEST(Runtime, SharesTheOneCaptureWithTheRecorder) {
             Join({d.Fed(a, before - 20000), {d.fed[before - 1]}, d.Fed(before, d.fed.size())}));
   d.vad->StopRuntimeDetection();
   EXPECT_EQ(d.mic->ends, 1);
+}
+
+// White noise for 30 s at a level (RMS, dB of full scale). The rule has no noise floor: from
+// about -50 dB on it takes noise for speech (measured over 60 s: -55 dB no phrase, -50 dB one,
+// -45 dB to -30 dB eleven, in "speech" 98% of the time), and a phrase of noise holds no run of
+// 501 samples below the level, so every one is cut blind: its last 1.25 s are dropped.
+TEST(Runtime, WhiteNoiseAtMinus30dBKeepsTheDetectorInSpeech) {
+  struct Case {
+    double db;
+    size_t phrases;
+  } cases[] = {{-55.0, 0}, {-45.0, 5}, {-30.0, 5}};
+  for (const auto& c : cases) {
+    Detector d;
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0.0f, static_cast<float>(std::pow(10.0, c.db / 20.0)));
+    d.Start();
+    int recording = 0;
+    const int frames = 30 * 50;
+    for (int f = 0; f < frames; ++f) {
+      d.Frames(1, [&](size_t) { return noise(random); });
+      recording += d.vad->IsRecordingPhrase() ? 1 : 0;
+    }
+    EXPECT_EQ(d.outcomes.clips.size(), c.phrases) << c.db;
+    if (c.phrases == 0) {
+      EXPECT_EQ(recording, 0) << c.db;
+      continue;
+    }
+    // Listening only for the half second of arming and two frames between phrases.
+    EXPECT_GT(recording, frames * 95 / 100) << c.db;
+    // After the first (which holds the arming half second too): 80000 samples, less the
+    // 19999 before the final one, plus the ending frame's.
+    for (size_t k = 1; k < d.outcomes.clips.size(); ++k)
+      EXPECT_NEAR(d.outcomes.clips[k]->samples(), 80000 - 19999 + kPerFrame, kPerFrame) << k;
+  }
 }
 
 TEST(Runtime, WithoutAMicrophoneDetectionStaysOff) {
