@@ -115,6 +115,7 @@ std::unique_ptr<OfflineRecognizer> OfflineRecognizer::Start(const Options& optio
                                    "--exit-with-stdin", "--log-level", "warn"};
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env;
@@ -122,6 +123,7 @@ std::unique_ptr<OfflineRecognizer> OfflineRecognizer::Start(const Options& optio
     if (std::strncmp(*e, kKeyVariable, std::strlen(kKeyVariable)) != 0) env.emplace_back(*e);
   env.push_back(std::string(kKeyVariable) + "=" + self->key_);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 

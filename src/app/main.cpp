@@ -40,9 +40,7 @@ int RunScript(vn::App& app, const std::string& path, std::ostream& out) {
   return runner->Run(*in, std::cerr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CLI::App cli{"voicenotes: voice notes in named, coloured categories"};
   cli.set_version_flag("--version", std::string("voicenotes ") + VN_VERSION);
 
@@ -166,4 +164,18 @@ int main(int argc, char** argv) {
     std::cerr << "voicenotes: " << e.what() << '\n';
     return kUsageError;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What the run did not handle still ends with a message instead of an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "voicenotes: %s\n", e.what());
+  } catch (...) {
+    std::fputs("voicenotes: unexpected error\n", stderr);
+  }
+  return 1;
 }

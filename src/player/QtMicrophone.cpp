@@ -127,6 +127,8 @@ void QtMicrophone::Poll(float) {
   partial_ += io_->readAll();
   const int frameBytes = format_.bytesPerFrame();
   const int channels = format_.channelCount();
+  // Never 0 here: recording starts only with a float or 16-bit format of one channel or more.
+  // NOLINTNEXTLINE(clang-analyzer-core.DivideZero)
   const qsizetype frames = partial_.size() / frameBytes;
   if (frames == 0) return;
   std::vector<float> mono(static_cast<size_t>(frames));
@@ -134,7 +136,7 @@ void QtMicrophone::Poll(float) {
   for (qsizetype i = 0; i < frames; ++i) {
     float sum = 0.0f;
     for (int c = 0; c < channels; ++c) {
-      const char* at = data + i * frameBytes + c * format_.bytesPerSample();
+      const char* at = data + i * frameBytes + qsizetype{c} * format_.bytesPerSample();
       if (format_.sampleFormat() == QAudioFormat::Float) {
         float v;
         std::memcpy(&v, at, sizeof v);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include <QFontMetricsF>
@@ -90,7 +91,7 @@ std::uint64_t ScenePainter::Signature(
     const CanvasLayout& layout, const std::function<bool(const platform::GameObject*)>& skipLabel) {
   Digest d;
   for (const PlacedObject& p : layout.placed()) {
-    d.Add(p.object);
+    d.Add(reinterpret_cast<std::uintptr_t>(p.object));  // which object, by address
     if (auto* button = p.object->GetComponent<platform::Button>()) d.Add(button->interactable);
     if (auto* image = p.object->GetComponent<platform::Image>()) {
       d.Add(image->color);

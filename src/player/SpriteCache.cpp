@@ -1,5 +1,7 @@
 #include "player/SpriteCache.h"
 
+#include <cmath>
+
 #include <spdlog/spdlog.h>
 #include <QColor>
 #include <QString>
@@ -14,7 +16,7 @@ namespace {
 constexpr size_t kMaxTinted = 512;
 
 int Channel(float value) {
-  return static_cast<int>(qBound(0.0f, value, 1.0f) * 255.0f + 0.5f);
+  return static_cast<int>(std::lround(qBound(0.0f, value, 1.0f) * 255.0f));
 }
 
 }  // namespace

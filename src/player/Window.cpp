@@ -138,7 +138,7 @@ bool SaveScreenshot(SceneView& view, const std::filesystem::path& path) {
 }  // namespace
 
 int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
-              ScriptRun runScript) {
+              const ScriptRun& runScript) {
   std::unique_ptr<QApplication> ownApp;
   if (!QApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
   // Refused before anything runs, so a script's work is not done for a picture that cannot be.

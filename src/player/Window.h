@@ -45,6 +45,6 @@ using ScriptRun = std::function<int(std::istream& script, const FrameHook& after
 // cannot be read, a frame fails or the screenshot cannot be saved. The engine's sound output (and
 // microphone, when asked for) are the window's while it runs and are taken away before it returns.
 int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOptions& options,
-              ScriptRun runScript);
+              const ScriptRun& runScript);
 
 }  // namespace vn::player

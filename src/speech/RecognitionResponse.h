@@ -46,6 +46,9 @@ struct LongRunningRecognizeResponse {
   std::string totalBilledTime;
 };
 
+// The default constructor is noexcept: nlohmann::json's own holds a throw for a kind of value it
+// is never given, which the exception check follows.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct OperationResponse {
   std::string name;
   Metadata metadata;

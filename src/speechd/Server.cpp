@@ -177,7 +177,7 @@ void Server::Routes() {
                            "The request failed."));
   });
   http_->set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& error) {
         std::string what = "unknown";
         try {
           std::rethrow_exception(error);

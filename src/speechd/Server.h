@@ -22,7 +22,7 @@ struct ServerOptions {
   int workers = 1;  // decodes at once, one decoder (about 110 MB) each
   int waiting = 4;  // decodes that may wait for a worker; more are answered 429
   std::chrono::milliseconds operationTtl{std::chrono::minutes(10)};
-  std::size_t maxBody = 10 * 1024 * 1024;  // the service's request limit
+  std::size_t maxBody = std::size_t{10} * 1024 * 1024;  // the service's request limit
 };
 
 // The offline recognizer's HTTP side: POST /v1/speech:recognize,

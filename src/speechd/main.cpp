@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -55,9 +57,7 @@ bool SplitAddress(const std::string& address, std::string& host, int& port) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CLI::App cli{
       "voicenotes-speechd: offline speech recognition over HTTP. The key that requests "
       "must carry comes from the environment variable VOICENOTES_SPEECHD_KEY or from "
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   }
   options.model = vn::speechd::ModelPaths::EnglishUnder(modelDir);
   options.operationTtl =
-      std::chrono::milliseconds(static_cast<long long>(ttlSeconds * 1000.0 + 0.5));
+      std::chrono::milliseconds(std::llround(ttlSeconds * 1000.0));
 
   // Signals are taken by a thread of their own, so they stop the server cleanly.
   sigset_t stopSignals;
@@ -169,4 +169,18 @@ int main(int argc, char** argv) {
   loader.join();
   // Accepted decodes are not waited for: nobody is left to read their answers.
   std::_Exit(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What the run did not handle still ends with a message instead of an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "voicenotes-speechd: %s\n", e.what());
+  } catch (...) {
+    std::fputs("voicenotes-speechd: unexpected error\n", stderr);
+  }
+  return 1;
 }

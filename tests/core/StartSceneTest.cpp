@@ -30,7 +30,7 @@ class StartRun {
                     std::vector<std::string> prefs = {})
       : app_(AppOptions{dir_.path(), {}, std::move(prefs)}) {
     app_.engine().services().Set(std::make_shared<platform::SystemLanguageService>(
-        [environment](const char* name) -> std::optional<std::string> {
+        [environment = std::move(environment)](const char* name) -> std::optional<std::string> {
           auto it = environment.find(name);
           if (it == environment.end()) return std::nullopt;
           return it->second;

@@ -10,8 +10,6 @@
 namespace vn::test {
 namespace {
 
-using testing_support::ScriptedReply;
-
 TEST(Dictation, RepliesAreAppendedToTheNoteText) {
   struct Case {
     const char* what;

@@ -17,7 +17,7 @@ using platform::BackgroundFileWriter;
 struct HeldWrite {
   std::promise<void> started, release;
   BackgroundFileWriter::Produce Make(std::string bytes) {
-    return [this, bytes, go = release.get_future().share()] {
+    return [this, bytes = std::move(bytes), go = release.get_future().share()] {
       started.set_value();
       go.wait();
       return bytes;
@@ -31,7 +31,7 @@ TEST(BackgroundFileWriter, ANewerStateReplacesTheWaitingOneAndTheFileEndsAtTheLa
   HeldWrite held;
   std::atomic<int> produced{0};
   auto counted = [&produced](std::string bytes) {
-    return [&produced, bytes] {
+    return [&produced, bytes = std::move(bytes)] {
       ++produced;
       return bytes;
     };

@@ -11,7 +11,7 @@ const std::string kBom = "\xEF\xBB\xBF";
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
 NotesData Cats(std::vector<Category> categories) {
-  return NotesData{CategoryList(categories)};
+  return NotesData{CategoryList(std::move(categories))};
 }
 
 // One category holding the given notes, with defaults everywhere else.

@@ -21,7 +21,7 @@ NotesData OneCategory(Category category) {
 }
 
 NotesData OneNote(Notes note) {
-  return OneCategory({0, 0, std::nullopt, NoteList({note})});
+  return OneCategory({0, 0, std::nullopt, NoteList({std::move(note)})});
 }
 
 std::string InCategory(const std::string& notes) {

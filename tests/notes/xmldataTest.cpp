@@ -161,7 +161,7 @@ TEST(xmldata, CopiesOfTheRecordsShareTheCategoryArray) {
 }
 
 TEST(xmldata, EmptyFileLoadsNothing) {
-  for (std::string bytes : {std::string(), std::string("\xEF\xBB\xBF")}) {
+  for (const std::string& bytes : {std::string(), std::string("\xEF\xBB\xBF")}) {
     NotesScene s;
     Put(s.file(), bytes);
     s.xml->btnLoadXML();
@@ -174,9 +174,9 @@ TEST(xmldata, EmptyFileLoadsNothing) {
 
 TEST(xmldata, UnloadableFileIsKeptAndCopiedAsideAndTheAppStartsEmpty) {
   const std::regex aside(R"(SaveData\.xml\.unreadable-\d{8}T\d{6}Z)");
-  for (std::string bytes : {std::string("<NotesData><_Cat>"), std::string("<Other />"),
-                            std::string("<NotesData><_Cat><Category><menu>x</menu>"
-                                        "</Category></_Cat></NotesData>")}) {
+  for (const std::string& bytes : {std::string("<NotesData><_Cat>"), std::string("<Other />"),
+                                   std::string("<NotesData><_Cat><Category><menu>x</menu>"
+                                               "</Category></_Cat></NotesData>")}) {
     NotesScene s;
     Put(s.file(), bytes);
     s.xml->btnLoadXML();

@@ -19,8 +19,6 @@
 namespace vn::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Started with the test program when a test that needs it is to run (see SoundServer).
 const auto* const kServer = ::testing::AddGlobalTestEnvironment(new SoundServer);
 

@@ -132,7 +132,8 @@ TEST(RunWindow, WritesTheScreenshotInTheFormatItsExtensionNames) {
     f.options.screenshot = f.dir / c.name;
     ASSERT_EQ(f.Run("frames 1\n"), 0) << c.name << f.err.str();
     std::string head(c.magic.size(), '\0');
-    std::ifstream(*f.options.screenshot, std::ios::binary).read(head.data(), head.size());
+    std::ifstream(*f.options.screenshot, std::ios::binary)
+        .read(head.data(), static_cast<std::streamsize>(head.size()));
     EXPECT_EQ(head, c.magic) << c.name;
   }
 }
@@ -145,7 +146,7 @@ TEST(RunWindow, LendsTheEngineItsSoundAndMicrophoneOnlyWhileOpen) {
     if (throughTheApp)
       f.options.useMicrophone = [&](std::shared_ptr<platform::Microphone> microphone) {
         handedOver.push_back(dynamic_cast<player::QtMicrophone*>(microphone.get()) ? "qt" : "none");
-        f.engine.services().Set<platform::Microphone>(microphone);
+        f.engine.services().Set<platform::Microphone>(std::move(microphone));
       };
     EXPECT_EQ(f.Run("tap Canvas/Beep\ntap Canvas/Beep\n"), 0) << f.err.str();
     EXPECT_EQ(f.played["click"], 2);

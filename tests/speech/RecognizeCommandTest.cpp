@@ -23,7 +23,7 @@ class RecognizeCommandTest : public ::testing::Test {
         wav_, testing_support::MakeWav(std::vector<std::int16_t>(4000, 1000), 1, 8000));
   }
 
-  int Run(const std::string& language, SpeechSettings settings) {
+  int Run(const std::string& language, const SpeechSettings& settings) {
     out_.str("");
     err_.str("");
     return RunRecognizeCommand(wav_, language, settings, out_, err_);

@@ -15,7 +15,7 @@ const std::filesystem::path kDefaults =
 class SpeechSettingsTest : public ::testing::Test {
  protected:
   std::filesystem::path User(const std::string& text) {
-    const auto path = dir_.path() / "voicenotes.toml";
+    auto path = dir_.path() / "voicenotes.toml";
     std::ofstream(path) << text;
     return path;
   }

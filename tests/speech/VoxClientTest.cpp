@@ -21,7 +21,6 @@ using nlohmann::ordered_json;
 using testing_support::LoopbackPeer;
 using testing_support::Outcomes;
 using testing_support::RecordedRequest;
-using testing_support::ScriptedReply;
 using testing_support::SpeechEngine;
 using testing_support::TestSettings;
 
@@ -391,7 +390,7 @@ TEST_F(VoxClientTest, ARecordingFromTheFileMicrophoneArrivesWhole) {
       wav[40] | wav[41] << 8 | wav[42] << 16 | static_cast<size_t>(wav[43]) << 24;
   EXPECT_EQ(samples % 2, 0u);
   EXPECT_EQ(wav.size(), 44 + samples);
-  EXPECT_NEAR(static_cast<double>(samples / 2), 3.0 * 16000, 16000.0 / 60 + 1);
+  EXPECT_NEAR(static_cast<double>(samples) / 2, 3.0 * 16000, 16000.0 / 60 + 1);
   for (size_t i = 0; i < speech.size(); ++i) {
     const auto value = static_cast<std::int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
     ASSERT_EQ(value, AudioConvert::ToPcm16(static_cast<float>(speech[i]) / 32768.0f)) << i;

@@ -56,8 +56,7 @@ TEST(SpeechdProgram, AChildServesOnLoopbackWithAKeyThatIsNotOnItsCommandLine) {
   httplib::Client client(recognizer->baseUrl());
   client.set_read_timeout(60, 0);
   const std::string body = RequestFor(clips.Flite("please call the dentist")).dump();
-  auto ok = client.Post(("/v1/speech:recognize?key=" + recognizer->key()).c_str(), body,
-                        "application/json");
+  auto ok = client.Post("/v1/speech:recognize?key=" + recognizer->key(), body, "application/json");
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->status, 200);
   EXPECT_NE(ok->body.find("please call the dentist"), std::string::npos) << ok->body;

@@ -53,6 +53,7 @@ void ShareCommand::Share(const SharedText& shared) {
   Reap();
   std::vector<std::string> args = Substitute(arguments_, shared);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -96,7 +97,7 @@ void Engine::Guarded(Behaviour& behaviour, const char* what, Hook&& hook) {
 
 Engine::Engine(EngineOptions options)
     : registry_(options.registry ? options.registry : &BehaviourRegistry::Default()),
-      scenes_(*this, options.scenesDir) {}
+      scenes_(*this, std::move(options.scenesDir)) {}
 
 Engine::~Engine() {
   // Behaviours see their objects go in an orderly way, as on a scene change.

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/engine/Engine.h"
 
@@ -234,7 +235,7 @@ std::string HttpClient::EscapePath(std::string_view path) {
 
 int InstallHttpClient(Engine& engine, std::shared_ptr<HttpClient> client) {
   engine.services().Set<HttpClient>(client);
-  return engine.AddPoller([client] { client->Poll(); });
+  return engine.AddPoller([client = std::move(client)] { client->Poll(); });
 }
 
 }  // namespace vn::platform
