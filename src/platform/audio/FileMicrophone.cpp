@@ -10,18 +10,20 @@ namespace vn::platform {
 FileMicrophone::FileMicrophone(std::string name, std::vector<float> mono, int sampleRate)
     : device_("file:" + std::move(name)), source_(std::move(mono)), sourceRate_(sampleRate) {}
 
-const std::vector<float>& FileMicrophone::AtRate(int frequency) {
-  auto it = resampled_.find(frequency);
-  if (it == resampled_.end())
-    it = resampled_.emplace(frequency, ResampleLinear(source_, sourceRate_, frequency)).first;
-  return it->second;
+float FileMicrophone::SampleAt(long long i) const {
+  const auto at = static_cast<size_t>(i);
+  if (sourceRate_ == clip_->frequency()) return at < source_.size() ? source_[at] : 0.0f;
+  return at < resampledLength_ ? ResampledSample(source_, step_, at) : 0.0f;
 }
 
 std::shared_ptr<AudioClip> FileMicrophone::Start(const std::string& device, bool loop,
                                                  int lengthSec, int frequency) {
   if (!Mine(device) || !authorized_ || lengthSec < 1 || frequency < 1) return nullptr;
   clip_ = AudioClip::Create("Microphone", lengthSec * frequency, 1, frequency);
-  feed_ = &AtRate(frequency);
+  // Resampled as the samples are delivered, so no copy of the recording at the clip's rate is
+  // held beside it.
+  step_ = static_cast<double>(sourceRate_) / frequency;
+  resampledLength_ = ResampledLength(source_.size(), sourceRate_, frequency);
   recording_ = true;
   loop_ = loop;
   started_ = false;
@@ -54,8 +56,7 @@ void FileMicrophone::Poll(float engineTime) {
       std::llround((static_cast<double>(engineTime) - startTime_) * clip_->frequency());
   const int length = clip_->samples();
   for (; delivered_ < due; ++delivered_) {
-    const size_t at = static_cast<size_t>(delivered_);
-    const float value = at < feed_->size() ? (*feed_)[at] : 0.0f;
+    const float value = SampleAt(delivered_);
     clip_->SetData(std::span<const float>(&value, 1), position_);
     if (++position_ == length) {
       position_ = 0;
@@ -68,9 +69,9 @@ void FileMicrophone::Poll(float engineTime) {
 }
 
 std::shared_ptr<FileMicrophone> MakeFileMicrophone(const std::filesystem::path& wav) {
-  WavAudio audio = ReadWav(wav);
-  return std::make_shared<FileMicrophone>(
-      wav.filename().string(), DownmixToMono(audio.samples, audio.channels), audio.sampleRate);
+  WavAudio audio = ReadWavMono(wav);
+  return std::make_shared<FileMicrophone>(wav.filename().string(), std::move(audio.samples),
+                                          audio.sampleRate);
 }
 
 }  // namespace vn::platform

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,16 +33,17 @@ class FileMicrophone : public Microphone {
 
  private:
   bool Mine(const std::string& device) const { return device.empty() || device == device_; }
-  const std::vector<float>& AtRate(int frequency);
+  // Sample i of the recording at the clip's rate (silence after its end).
+  float SampleAt(long long i) const;
 
   std::string device_;
   std::vector<float> source_;
   int sourceRate_;
-  std::map<int, std::vector<float>> resampled_;
+  double step_ = 1.0;           // source samples per clip sample
+  size_t resampledLength_ = 0;  // the recording's length at the clip's rate
   bool authorized_ = true;
 
   std::shared_ptr<AudioClip> clip_;
-  const std::vector<float>* feed_ = nullptr;
   bool recording_ = false;
   bool loop_ = true;
   bool started_ = false;  // the first Poll after Start fixes the start time

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace vn::platform {
 
@@ -29,7 +29,11 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
 }  // namespace
 
-WavAudio ParseWav(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The format (samples left empty) and the data chunk of a WAV image.
+std::pair<WavAudio, std::span<const std::uint8_t>> FormatAndData(
+    std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 12 || !Tag(bytes, 0, "RIFF") || !Tag(bytes, 8, "WAVE"))
     throw WavError("not a RIFF/WAVE file");
 
@@ -60,26 +64,72 @@ WavAudio ParseWav(std::span<const std::uint8_t> bytes) {
   }
   if (!format) throw WavError("no format chunk");
   if (!haveData) throw WavError("no data chunk");
-
-  const size_t frameBytes = static_cast<size_t>(format->channels) * 2;
-  const size_t values = data.size() / frameBytes * static_cast<size_t>(format->channels);
-  format->samples.resize(values);
-  for (size_t i = 0; i < values; ++i)
-    format->samples[i] = static_cast<float>(static_cast<std::int16_t>(U16(data, i * 2))) / 32768.0f;
-  return std::move(*format);
+  return {std::move(*format), data};
 }
 
-WavAudio ReadWav(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+float Sample(std::span<const std::uint8_t> data, size_t i) {
+  return static_cast<float>(static_cast<std::int16_t>(U16(data, i * 2))) / 32768.0f;
+}
+
+// The whole file in one buffer of its size.
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw WavError("cannot open " + path.string());
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
-  if (in.bad()) throw WavError("cannot read " + path.string());
+  const std::streamoff size = in.tellg();
+  std::vector<std::uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad() || in.gcount() != static_cast<std::streamsize>(bytes.size()))
+    throw WavError("cannot read " + path.string());
+  return bytes;
+}
+
+}  // namespace
+
+WavAudio ParseWav(std::span<const std::uint8_t> bytes) {
+  auto [format, data] = FormatAndData(bytes);
+  const size_t frameBytes = static_cast<size_t>(format.channels) * 2;
+  const size_t values = data.size() / frameBytes * static_cast<size_t>(format.channels);
+  format.samples.resize(values);
+  for (size_t i = 0; i < values; ++i) format.samples[i] = Sample(data, i);
+  return std::move(format);
+}
+
+WavAudio ParseWavMono(std::span<const std::uint8_t> bytes) {
+  auto [format, data] = FormatAndData(bytes);
+  const auto channels = static_cast<size_t>(format.channels);
+  const size_t frames = data.size() / (channels * 2);
+  format.samples.resize(frames);
+  for (size_t f = 0; f < frames; ++f) {
+    // Summed and divided as DownmixToMono does, so both give the same values.
+    float sum = 0.0f;
+    for (size_t c = 0; c < channels; ++c) sum += Sample(data, f * channels + c);
+    format.samples[f] = channels == 1 ? sum : sum / static_cast<float>(format.channels);
+  }
+  format.channels = 1;
+  return std::move(format);
+}
+
+namespace {
+
+template <class Parse>
+WavAudio ReadWith(const std::filesystem::path& path, Parse parse) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
   try {
-    return ParseWav(bytes);
+    return parse(bytes);
   } catch (const WavError& e) {
     throw WavError(path.string() + ": " + e.what());
   }
+}
+
+}  // namespace
+
+WavAudio ReadWav(const std::filesystem::path& path) {
+  return ReadWith(path, ParseWav);
+}
+
+WavAudio ReadWavMono(const std::filesystem::path& path) {
+  return ReadWith(path, ParseWavMono);
 }
 
 }  // namespace vn::platform

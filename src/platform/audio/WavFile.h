@@ -23,5 +23,9 @@ struct WavAudio {
 // content throws WavError. A data chunk that claims more bytes than present is cut to the file.
 WavAudio ParseWav(std::span<const std::uint8_t> bytes);
 WavAudio ReadWav(const std::filesystem::path& path);
+// The same mixed down to one channel as the samples are decoded (the channels averaged, as
+// DownmixToMono does), so no interleaved copy of a long recording is made.
+WavAudio ParseWavMono(std::span<const std::uint8_t> bytes);
+WavAudio ReadWavMono(const std::filesystem::path& path);
 
 }  // namespace vn::platform
