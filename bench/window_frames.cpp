@@ -5,7 +5,9 @@
 //   the same with a 1-note list ("ratio" counter);
 // - a frame that scrolls the 9,999-note list by a wheel notch against the 1-note painted frame;
 // - the CPU time of an idle window over 10 s of real time (getrusage), with a 1-note category, 100
-//   categories and the 9,999-note list on screen, as a share of one core.
+//   categories and the 9,999-note list on screen, as a share of one core;
+// - opening the 9,999-note category after a 1-note one against opening it again at once (a tap
+//   and the frame it paints each), "ratio" being reopen / open.
 // Run with --benchmark_repetitions=3 and read the medians.
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -79,6 +81,12 @@ class NotesWindow {
     Frame();
     view_->repaint();
   }
+  // A tap on the shown object of that name, the frame it runs in and what it paints.
+  void TapFrame(const char* name) {
+    if (vn::platform::GameObject* object = app_->engine().Find(name))
+      app_->engine().QueueTap(object);
+    PaintedFrame();
+  }
   // A wheel notch over the list, alternately down and up, then a frame and what it paints.
   void ScrollFrame() {
     const QPointF at(270, 480);
@@ -141,6 +149,34 @@ void BM_ScrollFrame(benchmark::State& state) {
       state, small, large, [&] { small.PaintedFrame(); }, [&] { large.ScrollFrame(); });
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening the 9,999-note category after the 1-note one, then again at once, in each iteration.
+void BM_ReopenAgainstOpen(benchmark::State& state) {
+  NotesWindow window(2, 9999, false);
+  if (!window.ready()) {
+    state.SkipWithError("the notes screen did not start");
+    return;
+  }
+  double open = 0, reopen = 0;
+  for (auto _ : state) {
+    window.TapFrame("0001Category");
+    window.TapFrame("btnMain");
+    QElapsedTimer timer;
+    timer.start();
+    window.TapFrame("0000Category");
+    open += Seconds(timer);
+    window.TapFrame("btnMain");
+    timer.restart();
+    window.TapFrame("0000Category");
+    reopen += Seconds(timer);
+    window.TapFrame("btnMain");
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = open / n * 1e3;
+  state.counters["reopen_ms"] = reopen / n * 1e3;
+  state.counters["ratio"] = reopen / open;
+}
+BENCHMARK(BM_ReopenAgainstOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double CpuSeconds() {
   rusage usage{};

@@ -15,6 +15,7 @@
 
 #include "platform/engine/Dropdown.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/Text.h"
 #include "player/ScenePainter.h"
@@ -34,13 +35,19 @@ class PlainField : public QPlainTextEdit {
 
 constexpr float kDefaultFontSize = 36.0f;
 
-// A slim rounded handle on a clear track, in the grey of the screen's secondary text.
-constexpr const char* kThinScrollBar =
-    "QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0 2px 0; }"
-    "QScrollBar::handle:vertical { background: rgba(60, 64, 67, 0.35); border-radius: 3px;"
-    " min-height: 24px; }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }";
+// A slim rounded handle on a clear track, in the grey of the screen's secondary text, kept off
+// the panel's edge and, `corner` pixels from each end, clear of its rounded corners.
+QString ThinScrollBar(int corner) {
+  return QString(
+             "QScrollBar:vertical { background: transparent; width: 10px; margin: %1px 4px %1px 0; "
+             "}"
+             "QScrollBar::handle:vertical { background: rgba(60, 64, 67, 0.35); border-radius: 3px;"
+             " min-height: 24px; }"
+             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+             " { background: transparent; }")
+      .arg(corner);
+}
 
 bool IsWithin(const platform::GameObject* object, const platform::GameObject* ancestor) {
   for (; object; object = object->parent())
@@ -176,9 +183,14 @@ NativeControls::Field NativeControls::MakeField(platform::InputField& field) {
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A wrapped line still hangs its trailing space past the edge, which would let the wheel or
+    // the cursor slide the text sideways by that much: the sideways range stays empty.
+    QScrollBar* sideways = edit->horizontalScrollBar();
+    QObject::connect(sideways, &QScrollBar::rangeChanged, sideways, [sideways](int, int max) {
+      if (max != 0) sideways->setRange(0, 0);
+    });
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit->setCenterOnScroll(false);
-    edit->verticalScrollBar()->setStyleSheet(kThinScrollBar);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, target, edit] {
       if (!applying_) engine_.QueueText(target, edit->toPlainText().toStdString());
     });
@@ -263,6 +275,12 @@ void NativeControls::SyncField(platform::InputField& field, const PlacedObject& 
         static_cast<int>(std::lround(rect.height())) - margins.top() - margins.bottom();
     if (height > lineHeight) whole.setBottom(margins.bottom() + height % lineHeight);
     if (edit.viewportMargins() != whole) edit.setViewportMargins(whole);
+    const auto* panel = field.gameObject()->GetComponent<platform::Image>();
+    const int corner = std::max(
+        2, static_cast<int>(std::lround((panel ? panel->cornerRadius : 0.0f) * layout.scale())));
+    const QString barStyle = ThinScrollBar(corner);
+    if (edit.verticalScrollBar()->styleSheet() != barStyle)
+      edit.verticalScrollBar()->setStyleSheet(barStyle);
     if (edit.placeholderText() != placeholder) edit.setPlaceholderText(placeholder);
     QTextOption option = edit.document()->defaultTextOption();
     const Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;

@@ -9,7 +9,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <nlohmann/json.hpp>
 
@@ -480,6 +483,133 @@ TEST(NotesWindowScrolling, RowsAreDrawnOnlyInsideTheListViewport) {
   const QImage scrolled = w.view->grab().toImage();
   EXPECT_NE(frame, scrolled);
   EXPECT_FALSE(DiffersIn(frame, scrolled, w.RectOf("Main/Canvas/TopButton").toRect()));
+}
+
+// The lines of a plain-text editor that show at least in part, where they are in its viewport:
+// from the top of a line's cursor, one line high. (Lines further away are only estimated until
+// they come into view.)
+std::vector<QRectF> ShownLines(const QPlainTextEdit& edit) {
+  std::vector<QRectF> lines;
+  const int height = edit.viewport()->height();
+  for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; layout && i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      QTextCursor at(block);
+      at.setPosition(block.position() + line.textStart());
+      const QRect cursor = edit.cursorRect(at);
+      const QRectF shown(cursor.left(), cursor.top(), line.naturalTextWidth(), line.height());
+      if (shown.bottom() > 0 && shown.top() < height) lines.push_back(shown);
+    }
+  }
+  return lines;
+}
+
+// The widest laid-out line of an editor, in pixels.
+qreal WidestLine(const QPlainTextEdit& edit) {
+  qreal widest = 0;
+  for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next())
+    for (int i = 0; block.layout() && i < block.layout()->lineCount(); ++i)
+      widest = std::max(widest, block.layout()->lineAt(i).naturalTextWidth());
+  return widest;
+}
+
+// The bounding box of the pixels darker than the panel's white inside `area`.
+QRect DarkIn(const QImage& image, const QRect& area) {
+  QRect dark;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (qGray(image.pixel(x, y)) < 240) dark |= QRect(x, y, 1, 1);
+  return dark;
+}
+
+// A note far longer than its panel, with a word longer than any line, read at the sizes a phone
+// and a desktop give the window: the text breaks the long word and stays inside its panel's width,
+// moves only up and down, under a slim indicator on a clear track, and shows whole lines only.
+TEST(NotesWindow, ALongNoteWrapsItsWordsAndScrollsOnlyUpAndDownByWholeLines) {
+  const std::string paragraph =
+      "Shopping list for the weekend: apples, pears, "
+      "Donaudampfschifffahrtsgesellschaftskapitänsmützenhalterungsschraubenzieherkasten, bread, "
+      "cheese and milk. Call the dentist about Tuesday.\n";
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += paragraph;
+  NotesData data;
+  data._Cat = CategoryList({});
+  auto notes = NoteList({});
+  notes->push_back({0, 0, "Long", text});
+  data._Cat->push_back({0, 0, "Lists", notes});
+
+  for (QSize size : {QSize(360, 640), QSize(540, 960), QSize(1080, 1920), QSize(1280, 800)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    NotesWindow w({}, size, data);
+    w.Click(std::string(kCatPar) + "/Cat1/0000Category");
+    w.Click(std::string(kNotePar) + "/Note1/0000Category");
+    auto* field = w.At("Main/Canvas/Note/tmp_note")->GetComponent<platform::InputField>();
+    auto* edit = qobject_cast<QPlainTextEdit*>(w.view->controls().EditorOf(field));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+    const QWidget* viewport = edit->viewport();
+    const QRect panel = w.RectOf("Main/Canvas/Note/tmp_note").toRect();
+
+    // Every line, the long word's pieces included, fits the text area, which lies in the panel.
+    EXPECT_LE(WidestLine(*edit), viewport->width());
+    const QRect area(viewport->mapTo(w.view.get(), QPoint()), viewport->size());
+    EXPECT_TRUE(panel.contains(area)) << "text area outside its panel";
+    EXPECT_FALSE(edit->horizontalScrollBar()->isVisible());
+
+    // The indicator: shown, since the note is longer than the panel, a slim handle on a clear
+    // track.
+    const QScrollBar* bar = edit->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect track(bar->mapTo(w.view.get(), QPoint()), bar->size());
+    const QRect handle = DarkIn(w.view->grab().toImage(), track);
+    ASSERT_FALSE(handle.isEmpty());
+    EXPECT_LE(handle.width(), 8);
+    EXPECT_LT(handle.bottom(), track.center().y());
+    const QImage shown = w.view->grab().toImage();
+    for (int y = track.center().y(); y < track.bottom() - track.height() / 8; y += 3)
+      for (int x = handle.left(); x <= handle.right(); ++x)
+        ASSERT_GE(qGray(shown.pixel(x, y)), 248) << "track at " << x << "," << y;
+
+    // A sideways turn of the wheel moves no line.
+    const std::vector<QRectF> before = ShownLines(*edit);
+    const QPointF middle = QRectF(viewport->rect()).center();
+    QWheelEvent sideways(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(-240, 0),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(edit->viewport(), &sideways);
+    w.Frames(1);
+    EXPECT_EQ(ShownLines(*edit), before);
+
+    // Read down to the end, a notch at a time: no line is ever cut by the text area's edges. (A
+    // line's box reaches a pixel into the next one, whose glyphs never reach that far.)
+    int previous = -1;
+    for (int notch = 0; notch < 200 && bar->value() != previous; ++notch) {
+      for (const QRectF& line : ShownLines(*edit)) {
+        const qreal height = viewport->height();
+        constexpr qreal kSlack = 2;
+        const bool whole = line.top() >= 0 && line.bottom() <= height + kSlack;
+        const bool unseen = line.bottom() <= kSlack;
+        ASSERT_TRUE(whole || unseen)
+            << "line at " << line.top() << ".." << line.bottom() << " in a text area " << height
+            << " high, scrolled to " << bar->value();
+      }
+      previous = bar->value();
+      QWheelEvent down(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, -120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(edit->viewport(), &down);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
+    // At the end the handle sits at the bottom, still on the panel's white, clear of its rounded
+    // corner: beside it is the panel, not the page behind it.
+    w.Frames(1);
+    const QImage end = w.view->grab().toImage();
+    const QRect last = DarkIn(end, track);
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_GT(last.top(), track.center().y());
+    for (int y = last.top(); y <= last.bottom(); ++y)
+      ASSERT_GE(qGray(end.pixel(last.right() + 2, y)), 248) << "beside the handle at " << y;
+  }
 }
 
 }  // namespace
