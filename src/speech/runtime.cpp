@@ -50,6 +50,12 @@ void runtime::StartRuntimeDetection() {
   const auto mic = Mic();
   // Restarting ends this component's own capture first; the recorder may share the device.
   if (mic && _micRecordClip) mic->End(_microphoneDevice);
+  // The client's rate, which its recorder captures at and its requests name: the one capture
+  // is open in one format, and a clip at another rate would be sent as if at that one.
+  if (const Config* config = sp && sp->_speechRecognitionManager
+                                 ? sp->_speechRecognitionManager->CurrentConfig()
+                                 : nullptr)
+    _sampleRate = config->sampleRate;
   _micRecordClip = mic ? mic->Start(_microphoneDevice, true, 1, _sampleRate) : nullptr;
   if (!_micRecordClip) {
     // No microphone, or it cannot capture: detection stays off rather than reading nothing.

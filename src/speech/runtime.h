@@ -50,7 +50,7 @@ class runtime : public platform::Behaviour {
 
   platform::Handle<VoxClient> sp;
   int _recordLength = 5;
-  int _sampleRate = 16000;
+  int _sampleRate = 16000;  // the speech client's configured rate once detection starts
   float _initialTimeToListen = 0.5f;
   float _noiseLevel = 0.005f;
   std::string _microphoneDevice;

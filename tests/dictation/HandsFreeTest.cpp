@@ -94,23 +94,33 @@ TEST(HandsFree, WithoutAMicrophoneItStaysOffAndSaysWhy) {
   EXPECT_EQ(d.Text(kErrorTitle), "The microphone is not defined.");
 }
 
-// While hands-free listens, a take with start and stop still records and is sent on its own.
+// While hands-free listens, a take with start and stop still records and is sent on its own;
+// both capture at the client's configured rate, which their requests name.
 TEST(HandsFree, ATakeWhileListeningSharesTheMicrophone) {
-  Dictation d;
-  d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
-  d.peer.Script(kRecognize, {200, Reply({{"call mum"}})});
-  d.Run(std::string(kOpenWindow) + "tap HandsFree\nframes 10\n" + kTake);
-  ASSERT_EQ(d.peer.requests().size(), 1u);
-  // The take holds its own fraction of a second, not the detector's phrase.
-  const size_t take = SamplesOf(d.peer.requests()[0]).size();
-  EXPECT_GT(take, 2000u);
-  EXPECT_LT(take, 5000u);
-  EXPECT_TRUE(Listening(d));
-  EXPECT_TRUE(d.engine().services().Get<platform::Microphone>()->IsRecording(""));
-  d.Run(kPhrase);
-  ASSERT_EQ(d.peer.requests().size(), 2u);
-  EXPECT_GE(SamplesOf(d.peer.requests()[1]).size(), 16000u);
-  EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative:  call mum\nDetected alternative: ");
+  for (int rate : {16000, 8000}) {
+    Dictation d({.config = [rate](Config& c) { c.sampleRate = rate; }});
+    d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
+    d.peer.Script(kRecognize, {200, Reply({{"call mum"}})});
+    d.Run(std::string(kOpenWindow) + "tap HandsFree\nframes 10\n" + kTake);
+    ASSERT_EQ(d.peer.requests().size(), 1u) << rate;
+    // The take holds its own fraction of a second, not the detector's phrase.
+    const size_t take = SamplesOf(d.peer.requests()[0]).size();
+    EXPECT_GT(take, static_cast<size_t>(rate / 8)) << rate;
+    EXPECT_LT(take, static_cast<size_t>(rate / 3)) << rate;
+    EXPECT_TRUE(Listening(d)) << rate;
+    EXPECT_TRUE(d.engine().services().Get<platform::Microphone>()->IsRecording("")) << rate;
+    d.Run(kPhrase);
+    ASSERT_EQ(d.peer.requests().size(), 2u) << rate;
+    for (const auto& request : d.peer.requests()) {
+      EXPECT_EQ(nlohmann::json::parse(request.body)["config"]["sampleRateHertz"], rate);
+      const auto wav = testing_support::DecodeBase64(AudioOf(request));
+      ASSERT_GT(wav.size(), 28u);
+      EXPECT_EQ(wav[24] | (wav[25] << 8) | (wav[26] << 16), rate) << "the WAV header's rate";
+    }
+    EXPECT_GE(SamplesOf(d.peer.requests()[1]).size(), static_cast<size_t>(rate)) << rate;
+    EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative:  call mum\nDetected alternative: ")
+        << rate;
+  }
 }
 
 }  // namespace
