@@ -97,24 +97,25 @@ std::filesystem::path DefaultAssetsDir() {
   return exeDir / "../share/voicenotes";
 }
 
-void ApplyPreference(const std::string& assignment) {
+void ApplyPreference(platform::Engine& engine, const std::string& assignment) {
   const size_t eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0)
     throw std::invalid_argument("--pref needs KEY=VALUE, got \"" + assignment + "\"");
   const std::string key = assignment.substr(0, eq);
   const std::string value = assignment.substr(eq + 1);
+  const Global prefs(engine);
   if (key == "LANGUAGE")
-    Global::LANGUAGE(ParseInt(value, key));
+    prefs.LANGUAGE(ParseInt(value, key));
   else if (key == "LANGUAGE_TRUE")
-    Global::LANGUAGE_TRUE(ParseInt(value, key));
+    prefs.LANGUAGE_TRUE(ParseInt(value, key));
   else if (key == "FIRST_RUN")
-    Global::FIRST_RUN(ParseInt(value, key));
+    prefs.FIRST_RUN(ParseInt(value, key));
   else if (key == "snd")
-    Global::snd(ParseInt(value, key));
+    prefs.snd(ParseInt(value, key));
   else if (key == "total_request")
-    Global::total_request(ParseInt(value, key));
+    prefs.total_request(ParseInt(value, key));
   else if (key == "AdsLastShowTime")
-    Global::AdsLastShowTime(value);
+    prefs.AdsLastShowTime(value);
   else
     throw std::invalid_argument("unknown preference \"" + key + "\"");
 }
@@ -125,13 +126,12 @@ App::App(const AppOptions& options) : options_(options) {
   RegisterAllBehaviours(registry_);
 
   auto folder = std::make_shared<platform::DataFolder>(options_.dataDir);
-  Global::Install(
-      std::make_shared<platform::SqlitePreferenceStore>(folder->path() / "prefs.sqlite3"));
-  for (const auto& assignment : options_.prefs) ApplyPreference(assignment);
-
   engine_ = std::make_unique<platform::Engine>(
       platform::EngineOptions{options_.assetsDir / "scenes", &registry_});
   engine_->services().Set(folder);
+  Global::Install(*engine_, std::make_shared<platform::SqlitePreferenceStore>(folder->path() /
+                                                                              "prefs.sqlite3"));
+  for (const auto& assignment : options_.prefs) ApplyPreference(*engine_, assignment);
   auto speech = std::make_shared<SpeechSettings>(
       LoadSpeechSettings(options_.assetsDir / "config" / "voicenotes.toml"));
   // Started before any scene, so its decoders have loaded by the first dictation.
@@ -180,9 +180,9 @@ void App::InstallAdsAndAnalytics(const platform::DataFolder& folder) {
     platform::HouseAdOptions house;
     house.cardsDir = options_.assetsDir / "ads";
     house.loadSeconds = settings.ads.loadSeconds;
-    house.language = [] {
+    house.language = [&engine] {
       // "ru_RU" → "ru"; the cards fall back to English.
-      const auto code = LanguageCodeAt(Global::LANGUAGE() - 1);
+      const auto code = LanguageCodeAt(Global(engine).LANGUAGE() - 1);
       std::string name = code ? std::string(ToString(*code)) : "en";
       name = name.substr(0, name.find('_'));
       for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -217,7 +217,6 @@ App::~App() {
   engine_.reset();
   platform::EventAnalytics::Install(nullptr);
   platform::AdAnalytics::Install(nullptr);
-  Global::Install(nullptr);
 }
 
 void App::UseMicrophone(std::shared_ptr<platform::Microphone> microphone) {
@@ -276,10 +275,10 @@ void App::UseShareSink(std::shared_ptr<platform::ShareSink> sink) {
 }
 
 nlohmann::json App::Prefs() const {
-  return {
-      {"LANGUAGE", Global::LANGUAGE()},           {"LANGUAGE_TRUE", Global::LANGUAGE_TRUE()},
-      {"FIRST_RUN", Global::FIRST_RUN()},         {"snd", Global::snd()},
-      {"total_request", Global::total_request()}, {"AdsLastShowTime", Global::AdsLastShowTime()}};
+  const Global prefs(*engine_);
+  return {{"LANGUAGE", prefs.LANGUAGE()},           {"LANGUAGE_TRUE", prefs.LANGUAGE_TRUE()},
+          {"FIRST_RUN", prefs.FIRST_RUN()},         {"snd", prefs.snd()},
+          {"total_request", prefs.total_request()}, {"AdsLastShowTime", prefs.AdsLastShowTime()}};
 }
 
 }  // namespace vn

@@ -78,7 +78,8 @@ class App {
   bool shareCommand_ = false;
 };
 
-// Writes one KEY=VALUE preference; throws std::invalid_argument for an unknown key or bad value.
-void ApplyPreference(const std::string& assignment);
+// Writes one KEY=VALUE preference into the engine's preference store; throws
+// std::invalid_argument for an unknown key or bad value.
+void ApplyPreference(platform::Engine& engine, const std::string& assignment);
 
 }  // namespace vn

@@ -1,71 +1,63 @@
 #include "core/Global.h"
 
+#include "platform/engine/Engine.h"
+
 namespace vn {
 
-namespace {
+Global::Global(const platform::Engine& engine)
+    : store_(engine.services().Get<platform::PreferenceStore>()) {}
 
-std::shared_ptr<platform::PreferenceStore>& Installed() {
-  static std::shared_ptr<platform::PreferenceStore> store;
-  return store;
+Global::Global(std::shared_ptr<platform::PreferenceStore> store) : store_(std::move(store)) {}
+
+void Global::Install(platform::Engine& engine, std::shared_ptr<platform::PreferenceStore> store) {
+  engine.services().Set<platform::PreferenceStore>(std::move(store));
 }
 
-int GetInt(const char* key) {
-  auto* store = Installed().get();
-  return store ? store->GetInt(key, 0) : 0;
+int Global::GetInt(const char* key) const {
+  return store_ ? store_->GetInt(key, 0) : 0;
 }
 
-void SetInt(const char* key, int value) {
-  if (auto* store = Installed().get()) store->SetInt(key, value);
+void Global::SetInt(const char* key, int value) const {
+  if (store_) store_->SetInt(key, value);
 }
 
-}  // namespace
-
-void Global::Install(std::shared_ptr<platform::PreferenceStore> store) {
-  Installed() = std::move(store);
-}
-
-platform::PreferenceStore* Global::store() {
-  return Installed().get();
-}
-
-int Global::LANGUAGE() {
+int Global::LANGUAGE() const {
   return GetInt("LANGUAGE");
 }
-void Global::LANGUAGE(int value) {
+void Global::LANGUAGE(int value) const {
   SetInt("LANGUAGE", value);
 }
-int Global::LANGUAGE_TRUE() {
+int Global::LANGUAGE_TRUE() const {
   return GetInt("LANGUAGE_TRUE");
 }
-void Global::LANGUAGE_TRUE(int value) {
+void Global::LANGUAGE_TRUE(int value) const {
   SetInt("LANGUAGE_TRUE", value);
 }
-int Global::FIRST_RUN() {
+int Global::FIRST_RUN() const {
   return GetInt("FIRST_RUN");
 }
-void Global::FIRST_RUN(int value) {
+void Global::FIRST_RUN(int value) const {
   SetInt("FIRST_RUN", value);
 }
-int Global::snd() {
+int Global::snd() const {
   return GetInt("snd");
 }
-void Global::snd(int value) {
+void Global::snd(int value) const {
   SetInt("snd", value);
 }
-int Global::total_request() {
+int Global::total_request() const {
   return GetInt("total_request");
 }
-void Global::total_request(int value) {
+void Global::total_request(int value) const {
   SetInt("total_request", value);
 }
 
-std::string Global::AdsLastShowTime() {
-  auto* store = Installed().get();
-  return store ? store->GetString("AdsLastShowTime", "") : std::string();
+std::string Global::AdsLastShowTime() const {
+  return store_ ? store_->GetString("AdsLastShowTime", "") : std::string();
 }
 
-void Global::AdsLastShowTime(const std::string& value) {
-  if (auto* store = Installed().get()) store->SetString("AdsLastShowTime", value);
+void Global::AdsLastShowTime(const std::string& value) const {
+  if (store_) store_->SetString("AdsLastShowTime", value);
 }
 
 }  // namespace vn

@@ -65,7 +65,7 @@ void SetText(platform::Engine& engine, const char* name, const std::string& text
 void start::onStart() {
   L = engine().FindObjectOfType<lng>();
   LoadDropDown();
-  if (Global::LANGUAGE() != 0) {
+  if (Global(engine()).LANGUAGE() != 0) {
     isLoading = true;
     if (auto* window = engine().Find("wndSettings")) window->SetActive(false);
     LoadLevel();
@@ -99,8 +99,9 @@ void start::LoadDropDown() {
            controller.LanguageDropdownOnValueChanged(
                controller.dropdown ? controller.dropdown->value() : 0);
          }});
-  if (Global::LANGUAGE_TRUE() == 0) Global::LANGUAGE_TRUE(Global::LANGUAGE());
-  dropdown->SetValue(std::max(0, Global::LANGUAGE_TRUE() - 1));
+  const Global prefs(engine());
+  if (prefs.LANGUAGE_TRUE() == 0) prefs.LANGUAGE_TRUE(prefs.LANGUAGE());
+  dropdown->SetValue(std::max(0, prefs.LANGUAGE_TRUE() - 1));
   dropdown->RefreshShownValue();
 }
 
@@ -119,15 +120,16 @@ void start::SetLabels() {
 
 void start::StoreChoice() {
   const int language = (dropdown ? dropdown->value() : 1) + 1;
-  Global::LANGUAGE(language);
-  Global::LANGUAGE_TRUE(language);
-  if (!L || L->L.w(language, 1, 0).empty()) Global::LANGUAGE(2);
+  const Global prefs(engine());
+  prefs.LANGUAGE(language);
+  prefs.LANGUAGE_TRUE(language);
+  if (!L || L->L.w(language, 1, 0).empty()) prefs.LANGUAGE(2);
 }
 
 void start::btnSave() {
   // The choice is made once: taps during the load would only repeat the event.
   if (loadStarted_) return;
-  if (Global::snd() == 0)
+  if (Global(engine()).snd() == 0)
     if (platform::GameObject* click = engine().Find("click"))
       if (auto* sound = click->GetComponent<platform::AudioSource>()) sound->Play();
   // The language chosen, rather than the 0 that "LANGUAGE" still holds on a first launch.

@@ -59,7 +59,7 @@ void xmldata::onStart() {
   static const Lang kNoTable;
   if (!L) engine().log().Write("no string table in the scene; the default notes are blank");
   const Lang& table = L ? L->L : kNoTable;
-  int language = Global::LANGUAGE();
+  int language = Global(engine()).LANGUAGE();
   int r = language < 3 ? language : 2;
   auto text = [&](int item) { return SharedString(table.w(r, 3, item)); };
 

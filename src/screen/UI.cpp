@@ -74,7 +74,8 @@ std::shared_ptr<std::vector<T>> With(const std::shared_ptr<std::vector<T>>& entr
 // ---- start-up, states and navigation ----
 
 void UI::onStart() {
-  if (Global::LANGUAGE() == 0) Global::LANGUAGE(2);
+  const Global prefs(engine());
+  if (prefs.LANGUAGE() == 0) prefs.LANGUAGE(2);
 
   L = engine().FindObjectOfType<lng>();
   v = engine().FindObjectOfType<voice>();
@@ -91,10 +92,10 @@ void UI::onStart() {
 
   if (_xmldata) {
     _xmldata->prevStart();
-    if (Global::FIRST_RUN() != 0) {
+    if (prefs.FIRST_RUN() != 0) {
       _xmldata->btnLoadXML();
     } else {
-      Global::FIRST_RUN(1);
+      prefs.FIRST_RUN(1);
       // A notes file without the flag (a restored backup, a lost or damaged preference store) is
       // loaded as on a later launch; the default content replaces only one that cannot be read,
       // after the load has kept a copy of it.
@@ -479,7 +480,7 @@ void UI::btnDeleteNoteFromNote() {
 // ---- shared steps ----
 
 std::string UI::Str(int group, int item) const {
-  return L ? L->L.w(Global::LANGUAGE(), group, item) : std::string();
+  return L ? L->L.w(Global(engine()).LANGUAGE(), group, item) : std::string();
 }
 
 void UI::SetLabel(GameObject* object, const std::string& text) {
@@ -491,7 +492,7 @@ void UI::SetShownLabel(const char* name, const std::string& text) const {
 }
 
 void UI::Play(const char* name) const {
-  if (Global::snd() != 0) return;
+  if (Global(engine()).snd() != 0) return;
   if (GameObject* object = engine().Find(name))
     if (auto* sound = object->GetComponent<platform::AudioSource>()) sound->Play();
 }

@@ -155,10 +155,10 @@ void UI::btnSetting() {
     settingsBuiltTexts_ = std::make_pair(TextOf(title) ? TextOf(title)->text : std::string(),
                                          TextOf(total) ? TextOf(total)->text : std::string());
   }
-  const bool russian = Global::LANGUAGE() == 1;
+  const bool russian = Global(engine()).LANGUAGE() == 1;
   SetLabel(title, russian ? "Информация" : settingsBuiltTexts_->first);
   SetLabel(total, russian ? "Всего запросов:" : settingsBuiltTexts_->second);
-  SetShownLabel("total_num", std::to_string(Global::total_request()));
+  SetShownLabel("total_num", std::to_string(Global(engine()).total_request()));
   if (const auto speech = engine().services().Get<SpeechSettings>())
     SetShownLabel("recognizer", RecognizerInUse(*speech));
 }

@@ -49,12 +49,13 @@ void AdmobUIManagerNEW::Start() {
   if (auto* ads = platform::AdAnalytics::Instance()) ads->Initialize();
   if (auto network = engine().services().Get<platform::AdNetwork>()) network->Initialize(appId);
 
-  if (auto stored = ParseLocalTime(Global::AdsLastShowTime())) {
+  const Global prefs(engine());
+  if (auto stored = ParseLocalTime(prefs.AdsLastShowTime())) {
     AdsLastShowTime = *stored;
   } else {
     // A fresh installation may show its first interstitial as soon as one has loaded.
     AdsLastShowTime = Now() - std::chrono::minutes(10);
-    Global::AdsLastShowTime(FormatLocalTime(AdsLastShowTime));
+    prefs.AdsLastShowTime(FormatLocalTime(AdsLastShowTime));
   }
   if (!interstitial) RequestInterstitial();
 }
@@ -130,7 +131,7 @@ void AdmobUIManagerNEW::ShowAds() {
 
 void AdmobUIManagerNEW::SetTime() {
   AdsLastShowTime = Now();
-  Global::AdsLastShowTime(FormatLocalTime(AdsLastShowTime));
+  Global(engine()).AdsLastShowTime(FormatLocalTime(AdsLastShowTime));
 }
 
 void AdmobUIManagerNEW::onCloseIntestital() {

@@ -28,8 +28,9 @@ void Report(std::string_view text) {
 }
 
 template <size_t N>
-void ReportMilestone(const std::array<Milestone, N>& table, std::string_view suffix) {
-  const int count = Global::total_request();
+void ReportMilestone(const Global& prefs, const std::array<Milestone, N>& table,
+                     std::string_view suffix) {
+  const int count = prefs.total_request();
   for (const Milestone& m : table) {
     if (m.count != count) continue;
     if (auto* ads = platform::AdAnalytics::Instance())
@@ -50,25 +51,25 @@ bool FAnalytics::LogEventString(const std::string& val_name, const std::string& 
   return true;
 }
 
-bool FAnalytics::RecordRequest() {
+bool FAnalytics::RecordRequest(const Global& prefs) {
   // Saturates rather than wrapping to a negative count.
-  const int previous = Global::total_request();
+  const int previous = prefs.total_request();
   const int count = previous == INT32_MAX ? previous : previous + 1;
-  Global::total_request(count);
+  prefs.total_request(count);
   LogEventInt("total_request", count);
   return true;
 }
 
-void FAnalytics::RequestStartMilestone() {
-  ReportMilestone(kRequestMilestones, "_request_start");
+void FAnalytics::RequestStartMilestone(const Global& prefs) {
+  ReportMilestone(prefs, kRequestMilestones, "_request_start");
 }
 
-void FAnalytics::RequestStopMilestone() {
-  ReportMilestone(kRequestMilestones, "_request_stop");
+void FAnalytics::RequestStopMilestone(const Global& prefs) {
+  ReportMilestone(prefs, kRequestMilestones, "_request_stop");
 }
 
-void FAnalytics::CreateNoteMilestone() {
-  ReportMilestone(kCreateNoteMilestones, "_create_note");
+void FAnalytics::CreateNoteMilestone(const Global& prefs) {
+  ReportMilestone(prefs, kCreateNoteMilestones, "_create_note");
 }
 
 }  // namespace vn

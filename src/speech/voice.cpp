@@ -97,7 +97,7 @@ void voice::Start() {
   SetInteractable(_startRecordButton, true);
   SetInteractable(_stopRecordButton, false);
 
-  if (const int chosen = Global::LANGUAGE_TRUE(); chosen != 0 && _speechRecognition)
+  if (const int chosen = Global(engine()).LANGUAGE_TRUE(); chosen != 0 && _speechRecognition)
     if (auto code = RecognitionLanguage(chosen)) _speechRecognition->SetLanguage(*code);
   OfferInterstitial();
 }
@@ -154,7 +154,7 @@ void voice::MicrophoneDetect() {
   if (microphone && !microphone->devices().empty()) return;
   Show(wndError, true);
   ShowSendAgain(false);
-  if (Global::LANGUAGE() == 1)
+  if (Global(engine()).LANGUAGE() == 1)
     SetErrorTexts("Не удалось определить микрофон. Пожалуйста, перезапустите приложение.",
                   "Микрофон не определен.");
   else
@@ -212,7 +212,7 @@ void voice::CloseErrorWnd() {
 // ---- recording ----
 
 void voice::StartRecordButtonOnClickHandler() {
-  FAnalytics::RequestStartMilestone();
+  FAnalytics::RequestStartMilestone(Global(engine()));
   SetInteractable(_startRecordButton, false);
   SetInteractable(_stopRecordButton, true);
   SetInteractable(_saveNote, false);
@@ -226,8 +226,9 @@ void voice::StartRecordButtonOnClickHandler() {
 }
 
 void voice::StopRecordButtonOnClickHandler() {
-  FAnalytics::RequestStopMilestone();
-  FAnalytics::RecordRequest();
+  const Global prefs(engine());
+  FAnalytics::RequestStopMilestone(prefs);
+  FAnalytics::RecordRequest(prefs);
   SetInteractable(_stopRecordButton, false);
   SetState("yellow_line");
   if (Shown(wndSucc)) Show(loading, true);
@@ -243,7 +244,7 @@ void voice::KeepTake(const std::shared_ptr<platform::AudioClip>& clip) {
 
 void voice::SendAgainButtonOnClickHandler() {
   if (!keptTake_ || !_speechRecognition) return;
-  FAnalytics::RecordRequest();
+  FAnalytics::RecordRequest(Global(engine()));
   Show(wndError, false);
   Show(wndSucc, true);
   SetInteractable(_startRecordButton, false);
@@ -398,7 +399,7 @@ void voice::NoWords() {
 // ---- saving ----
 
 void voice::CreateNote() {
-  FAnalytics::CreateNoteMilestone();
+  FAnalytics::CreateNoteMilestone(Global(engine()));
   OfferInterstitial();
   auto* text = FieldOf(note_text);
   auto* title = FieldOf(note_ttl);
@@ -433,8 +434,9 @@ void voice::LoadDropDown() {
       {"voice", kDropdownAction, this, [dropdown = _languageDropdown](platform::Behaviour& self) {
          if (dropdown) static_cast<voice&>(self).LanguageDropdownOnValueChanged(dropdown->value());
        }});
-  if (Global::LANGUAGE_TRUE() == 0) Global::LANGUAGE_TRUE(Global::LANGUAGE());
-  dropdown.SetValue(Global::LANGUAGE_TRUE() - 1);
+  const Global prefs(engine());
+  if (prefs.LANGUAGE_TRUE() == 0) prefs.LANGUAGE_TRUE(prefs.LANGUAGE());
+  dropdown.SetValue(prefs.LANGUAGE_TRUE() - 1);
   const auto& options = dropdown.options();
   if (auto* label = TextOf(object->Find("Label")); label && !options.empty())
     label->text = options[static_cast<size_t>(dropdown.value())];
@@ -444,20 +446,21 @@ void voice::LanguageDropdownOnValueChanged(int value) {
   const int number = value + 1;
   if (auto code = RecognitionLanguage(number); code && _speechRecognition)
     _speechRecognition->SetLanguage(*code);
-  Global::LANGUAGE(number);
-  Global::LANGUAGE_TRUE(number);
-  if (!L || L->L.w(number, 1, 0).empty()) Global::LANGUAGE(2);
+  const Global prefs(engine());
+  prefs.LANGUAGE(number);
+  prefs.LANGUAGE_TRUE(number);
+  if (!L || L->L.w(number, 1, 0).empty()) prefs.LANGUAGE(2);
   Play("click");
 }
 
 // ---- shared steps ----
 
 std::string voice::Str(int group, int item) const {
-  return L ? L->L.w(Global::LANGUAGE(), group, item) : std::string();
+  return L ? L->L.w(Global(engine()).LANGUAGE(), group, item) : std::string();
 }
 
 void voice::Play(const char* name) const {
-  if (Global::snd() != 0) return;
+  if (Global(engine()).snd() != 0) return;
   if (GameObject* object = engine().Find(name))
     if (auto* sound = object->GetComponent<platform::AudioSource>()) sound->Play();
 }
@@ -472,7 +475,7 @@ void voice::ShowSendAgain(bool shown) {
   Show(button, shown);
   if (shown)
     if (auto* text = TextOf(wndError->Find("Loading/btn_send_again/btn_send_again_txt")))
-      text->text = SendAgainLabel(Global::LANGUAGE());
+      text->text = SendAgainLabel(Global(engine()).LANGUAGE());
 }
 
 void voice::AppendError(const std::string& text) {

@@ -13,13 +13,14 @@ TEST(Preferences, AssignmentsSetTheirKeysAndBadOnesAreRejected) {
       dir.path(),
       {},
       {"LANGUAGE=5", "snd=1", "AdsLastShowTime=2026-12-22 10:00:00", "total_request=-3"}});
-  EXPECT_EQ(Global::LANGUAGE(), 5);
-  EXPECT_EQ(Global::snd(), 1);
-  EXPECT_EQ(Global::total_request(), -3);
-  EXPECT_EQ(Global::AdsLastShowTime(), "2026-12-22 10:00:00");
-  EXPECT_EQ(Global::FIRST_RUN(), 0);
+  const Global prefs(app.engine());
+  EXPECT_EQ(prefs.LANGUAGE(), 5);
+  EXPECT_EQ(prefs.snd(), 1);
+  EXPECT_EQ(prefs.total_request(), -3);
+  EXPECT_EQ(prefs.AdsLastShowTime(), "2026-12-22 10:00:00");
+  EXPECT_EQ(prefs.FIRST_RUN(), 0);
   for (const char* bad : {"LANGUAGE", "=1", "LANGUAGE=two", "LANGUAGE=", "colour=3", "snd=1x"})
-    EXPECT_THROW(ApplyPreference(bad), std::invalid_argument) << bad;
+    EXPECT_THROW(ApplyPreference(app.engine(), bad), std::invalid_argument) << bad;
 }
 
 TEST(ScriptRunnerTest, BadLinesStopTheRunNamingTheLine) {

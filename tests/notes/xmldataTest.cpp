@@ -38,13 +38,12 @@ platform::BehaviourRegistry& Registry() {
 struct NotesScene {
   explicit NotesScene(bool withDataFolder = true) {
     if (withDataFolder) engine.services().Set(std::make_shared<platform::DataFolder>(dir.path()));
-    Global::Install(prefs);
+    Global::Install(engine, prefs);
     root = engine.CreateRoot("xmldata");
     table = &engine.AddBehaviour<lng>(*root, "lng");
     xml = &engine.AddBehaviour<xmldata>(*root, "xmldata");
     xml->prevStart();
   }
-  ~NotesScene() { Global::Install(nullptr); }
 
   // A second component, as after a relaunch, that loads the file.
   NotesData Reload() {

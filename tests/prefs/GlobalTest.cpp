@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "notes/NotesTestSupport.h"
+#include "platform/engine/Engine.h"
 #include "platform/prefs/SqlitePreferenceStore.h"
 
 namespace vn::test {
@@ -9,8 +10,8 @@ namespace {
 
 struct IntKey {
   const char* key;
-  int (*get)();
-  void (*set)(int);
+  int (Global::*get)() const;
+  void (Global::*set)(int) const;
 };
 
 const IntKey kIntKeys[] = {
@@ -23,47 +24,71 @@ const IntKey kIntKeys[] = {
 
 class GlobalTest : public ::testing::Test {
  protected:
-  void TearDown() override { Global::Install(nullptr); }
+  platform::BehaviourRegistry registry;
+  platform::Engine engine{platform::EngineOptions{{}, &registry}};
 };
 
 TEST_F(GlobalTest, WithoutStoreGetsGiveDefaultsAndSetsAreDropped) {
-  Global::Install(nullptr);
+  const Global prefs(engine);
   for (const auto& k : kIntKeys) {
-    k.set(5);
-    EXPECT_EQ(k.get(), 0) << k.key;
+    (prefs.*k.set)(5);
+    EXPECT_EQ((prefs.*k.get)(), 0) << k.key;
   }
-  Global::AdsLastShowTime("2026-12-22 21:30:00");
-  EXPECT_EQ(Global::AdsLastShowTime(), "");
+  prefs.AdsLastShowTime("2026-12-22 21:30:00");
+  EXPECT_EQ(prefs.AdsLastShowTime(), "");
 }
 
 TEST_F(GlobalTest, FreshStoreReadsEveryKeyAsItsDefault) {
   TempDir dir;
-  Global::Install(std::make_shared<platform::SqlitePreferenceStore>(dir / "p.sqlite3"));
-  for (const auto& k : kIntKeys) EXPECT_EQ(k.get(), 0) << k.key;
-  EXPECT_EQ(Global::AdsLastShowTime(), "");
+  Global::Install(engine, std::make_shared<platform::SqlitePreferenceStore>(dir / "p.sqlite3"));
+  const Global prefs(engine);
+  for (const auto& k : kIntKeys) EXPECT_EQ((prefs.*k.get)(), 0) << k.key;
+  EXPECT_EQ(prefs.AdsLastShowTime(), "");
 }
 
 TEST_F(GlobalTest, EachPropertyReadsAndWritesItsOwnKeyWithoutCaching) {
   TempDir dir;
   auto store = std::make_shared<platform::SqlitePreferenceStore>(dir / "p.sqlite3");
-  Global::Install(store);
+  Global::Install(engine, store);
+  const Global prefs(engine);
   int value = 10;
   for (const auto& k : kIntKeys) {
-    k.set(value);
+    (prefs.*k.set)(value);
     EXPECT_EQ(store->GetInt(k.key, 0), value) << k.key;
-    EXPECT_EQ(k.get(), value) << k.key;
+    EXPECT_EQ((prefs.*k.get)(), value) << k.key;
     store->SetInt(k.key, -value);
-    EXPECT_EQ(k.get(), -value) << k.key << " read afresh";
+    EXPECT_EQ((prefs.*k.get)(), -value) << k.key << " read afresh";
     ++value;
   }
   // No property wrote another one's key.
   value = 10;
   for (const auto& k : kIntKeys) EXPECT_EQ(store->GetInt(k.key, 0), -value++) << k.key;
 
-  Global::AdsLastShowTime("2026-12-22 21:30:00");
+  prefs.AdsLastShowTime("2026-12-22 21:30:00");
   EXPECT_EQ(store->GetString("AdsLastShowTime", ""), "2026-12-22 21:30:00");
   store->SetString("AdsLastShowTime", "later");
-  EXPECT_EQ(Global::AdsLastShowTime(), "later");
+  EXPECT_EQ(prefs.AdsLastShowTime(), "later");
+}
+
+// The store is the engine's: two engines never share one, and a replaced store is the one read.
+TEST_F(GlobalTest, EachEngineReadsTheStoreInstalledInIt) {
+  platform::Engine other{platform::EngineOptions{{}, &registry}};
+  auto first = std::make_shared<MemoryPreferenceStore>();
+  auto second = std::make_shared<MemoryPreferenceStore>();
+  Global::Install(engine, first);
+  Global::Install(other, second);
+  Global(engine).LANGUAGE(3);
+  Global(other).LANGUAGE(7);
+  EXPECT_EQ(Global(engine).LANGUAGE(), 3);
+  EXPECT_EQ(Global(other).LANGUAGE(), 7);
+  EXPECT_EQ(first->ints["LANGUAGE"], 3);
+
+  auto replacement = std::make_shared<MemoryPreferenceStore>();
+  Global::Install(engine, replacement);
+  EXPECT_EQ(Global(engine).LANGUAGE(), 0);
+  Global(engine).snd(1);
+  EXPECT_EQ(replacement->ints["snd"], 1);
+  EXPECT_EQ(first->ints.count("snd"), 0u);
 }
 
 }  // namespace

@@ -27,9 +27,10 @@ bool Contains(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::chrono::system_clock::time_point Stored() {
-  auto stamp = ParseLocalTime(Global::AdsLastShowTime());
-  EXPECT_TRUE(stamp) << Global::AdsLastShowTime();
+std::chrono::system_clock::time_point Stored(test::AdsRun& run) {
+  const Global prefs(run.app.engine());
+  auto stamp = ParseLocalTime(prefs.AdsLastShowTime());
+  EXPECT_TRUE(stamp) << prefs.AdsLastShowTime();
   return stamp.value_or(std::chrono::system_clock::time_point{});
 }
 
@@ -40,7 +41,7 @@ std::chrono::duration<double> Ago(std::chrono::system_clock::time_point t) {
 TEST(AdmobUIManagerTest, FreshInstallMayShowTheFirstInterstitialOnceLoaded) {
   test::TempDir dir;
   test::AdsRun run(dir.path());
-  EXPECT_NEAR(Ago(Stored()).count(), 600.0, 5.0);
+  EXPECT_NEAR(Ago(Stored(run)).count(), 600.0, 5.0);
   EXPECT_EQ(run.network->appIds, Lines{"ca-app-pub-0000000000000000~0000000000"});
   ASSERT_EQ(run.network->ads.size(), 1u);
   EXPECT_EQ(run.ad().adUnitId, "ca-app-pub-0000000000000000/0000000000");
@@ -72,10 +73,10 @@ TEST(AdmobUIManagerTest, StoredStampIsReadBackOrReplacedWhenItDoesNotParse) {
     test::TempDir dir;
     test::AdsRun run(dir.path(), {"AdsLastShowTime=" + c.stored});
     if (c.kept) {
-      EXPECT_EQ(Global::AdsLastShowTime(), c.stored);
+      EXPECT_EQ(Global(run.app.engine()).AdsLastShowTime(), c.stored);
       EXPECT_NEAR(Ago(run.manager().AdsLastShowTime).count(), 60.0, 5.0);
     } else {
-      EXPECT_NEAR(Ago(Stored()).count(), 600.0, 5.0);
+      EXPECT_NEAR(Ago(Stored(run)).count(), 600.0, 5.0);
     }
   }
 }
@@ -146,7 +147,8 @@ TEST(AdmobUIManagerTest, ClosedInterstitialIsFollowedByTheNextRequest) {
   EXPECT_EQ(run.ad().loads, 1);
   EXPECT_NEAR(std::chrono::duration<double>(run.manager().AdsLastShowTime - shownAt).count(), 3.0,
               0.1);
-  EXPECT_EQ(FormatLocalTime(run.manager().AdsLastShowTime), Global::AdsLastShowTime());
+  EXPECT_EQ(FormatLocalTime(run.manager().AdsLastShowTime),
+            Global(run.app.engine()).AdsLastShowTime());
   EXPECT_EQ(run.AdReports(), (Lines{kRequest, kLoaded, kShow, kClicked, kRequest}));
   EXPECT_FALSE(run.manager().isAdsShow()) << "the next one is still loading";
 }

@@ -55,16 +55,16 @@ TEST(FAnalyticsTest, MilestonesFollowTheRequestCount) {
   for (const auto& c : kMilestones) {
     SCOPED_TRACE("total_request " + std::to_string(c.total));
     test::AnalyticsFixture f;
-    Global::total_request(c.total);
-    FAnalytics::RequestStartMilestone();
+    f.prefs.total_request(c.total);
+    FAnalytics::RequestStartMilestone(f.prefs);
     EXPECT_EQ(f.analytics->reports, c.start);
     f.analytics->reports.clear();
-    FAnalytics::RequestStopMilestone();
+    FAnalytics::RequestStopMilestone(f.prefs);
     EXPECT_EQ(f.analytics->reports, c.stop);
     f.analytics->reports.clear();
-    FAnalytics::CreateNoteMilestone();
+    FAnalytics::CreateNoteMilestone(f.prefs);
     EXPECT_EQ(f.analytics->reports, c.note);
-    EXPECT_EQ(Global::total_request(), c.total) << "milestones never count";
+    EXPECT_EQ(f.prefs.total_request(), c.total) << "milestones never count";
   }
 }
 
@@ -85,14 +85,14 @@ TEST(FAnalyticsTest, ConsecutiveRecordingsMoveToTheNextMilestone) {
   };
   for (const auto& c : cases) {
     test::AnalyticsFixture f;
-    Global::total_request(c.before);
+    f.prefs.total_request(c.before);
     for (int i = 0; i < 2; ++i) {
-      FAnalytics::RequestStartMilestone();
-      FAnalytics::RequestStopMilestone();
-      EXPECT_TRUE(FAnalytics::RecordRequest());
+      FAnalytics::RequestStartMilestone(f.prefs);
+      FAnalytics::RequestStopMilestone(f.prefs);
+      EXPECT_TRUE(FAnalytics::RecordRequest(f.prefs));
     }
     EXPECT_EQ(f.analytics->reports, c.reports);
-    EXPECT_EQ(Global::total_request(), c.before + 2);
+    EXPECT_EQ(f.prefs.total_request(), c.before + 2);
   }
 }
 
@@ -113,11 +113,11 @@ TEST(FAnalyticsTest, EventTextsAreNameAndValueInBraces) {
 
 TEST(FAnalyticsTest, RequestCountStartsAtZeroAndNeverWraps) {
   test::AnalyticsFixture f;
-  EXPECT_TRUE(FAnalytics::RecordRequest());
-  EXPECT_EQ(Global::total_request(), 1);
-  Global::total_request(INT_MAX);
-  EXPECT_TRUE(FAnalytics::RecordRequest());
-  EXPECT_EQ(Global::total_request(), INT_MAX);
+  EXPECT_TRUE(FAnalytics::RecordRequest(f.prefs));
+  EXPECT_EQ(f.prefs.total_request(), 1);
+  f.prefs.total_request(INT_MAX);
+  EXPECT_TRUE(FAnalytics::RecordRequest(f.prefs));
+  EXPECT_EQ(f.prefs.total_request(), INT_MAX);
   EXPECT_EQ(f.analytics->reports,
             (Reports{"event:{total_request:1}", "event:{total_request:2147483647}"}));
 }
@@ -127,9 +127,9 @@ TEST(FAnalyticsTest, ReportsWithoutAnalyticsInstalledStillSucceed) {
   platform::EventAnalytics::Install(nullptr);
   platform::AdAnalytics::Install(nullptr);
   EXPECT_TRUE(FAnalytics::LogEventInt("lng", 1));
-  EXPECT_TRUE(FAnalytics::RecordRequest());
-  FAnalytics::RequestStartMilestone();
-  EXPECT_EQ(Global::total_request(), 1);
+  EXPECT_TRUE(FAnalytics::RecordRequest(f.prefs));
+  FAnalytics::RequestStartMilestone(f.prefs);
+  EXPECT_EQ(f.prefs.total_request(), 1);
 }
 
 }  // namespace

@@ -2,11 +2,6 @@
 
 namespace vn::platform {
 
-BehaviourRegistry& BehaviourRegistry::Default() {
-  static BehaviourRegistry registry;
-  return registry;
-}
-
 const BehaviourType* BehaviourRegistry::Find(const std::string& name) const {
   auto it = types_.find(name);
   return it == types_.end() ? nullptr : &it->second;

@@ -72,9 +72,6 @@ class BehaviourRegistry {
     BehaviourType& type_;
   };
 
-  // The table every subsystem registers its behaviours in, once, at start-up.
-  static BehaviourRegistry& Default();
-
   template <class T>
   Builder<T> Add(const std::string& name) {
     auto& type = types_[name];

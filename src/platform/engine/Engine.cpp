@@ -96,7 +96,7 @@ void Engine::Guarded(Behaviour& behaviour, const char* what, Hook&& hook) {
 }
 
 Engine::Engine(EngineOptions options)
-    : registry_(options.registry ? options.registry : &BehaviourRegistry::Default()),
+    : registry_(options.registry ? options.registry : &noBehaviours_),
       scenes_(*this, std::move(options.scenesDir)) {}
 
 Engine::~Engine() {

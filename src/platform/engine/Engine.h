@@ -31,7 +31,7 @@ struct EventSystem {
 
 struct EngineOptions {
   std::filesystem::path scenesDir;        // <assets>/scenes
-  BehaviourRegistry* registry = nullptr;  // default: BehaviourRegistry::Default()
+  BehaviourRegistry* registry = nullptr;  // none: scenes can name no behaviour
 };
 
 // The scene model and its frame. One frame: queued input (taps, text edits, dropdown choices)
@@ -60,6 +60,7 @@ class Engine {
   EventSystem& eventSystem() { return events_; }
   EngineLog& log() { return log_; }
   Services& services() { return services_; }
+  const Services& services() const { return services_; }
   SceneManager& scenes() { return scenes_; }
   const BehaviourRegistry& registry() const { return *registry_; }
 
@@ -154,6 +155,7 @@ class Engine {
   void StepCoroutines();
   void FlushDestroys();
 
+  BehaviourRegistry noBehaviours_;
   BehaviourRegistry* registry_;
   Time time_;
   Input input_;
