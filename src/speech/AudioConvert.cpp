@@ -44,7 +44,7 @@ std::array<std::uint8_t, kHeaderBytes> WavHeader(const platform::AudioClip& clip
   const size_t total = WavBytes(clip);
   const auto frequency = static_cast<std::uint32_t>(clip.frequency());
   std::array<std::uint8_t, kHeaderBytes> h{};
-  PutTag(&h[0], "RIFF");
+  PutTag(h.data(), "RIFF");
   Put32(&h[4], static_cast<std::uint32_t>(total - 8));
   PutTag(&h[8], "WAVE");
   PutTag(&h[12], "fmt ");
@@ -85,7 +85,7 @@ class SentSamples {
 // last), so each Base64 piece can be encoded on its own.
 template <class Emit>
 void ForEachWavPiece(const platform::AudioClip& clip, std::optional<float> gain, Emit emit) {
-  constexpr size_t kPiece = 3 * 4096;
+  constexpr size_t kPiece = size_t{3} * 4096;
   std::array<std::uint8_t, kPiece> piece;
   const auto header = WavHeader(clip);
   std::copy(header.begin(), header.end(), piece.begin());
@@ -150,7 +150,7 @@ void AudioConvert::AppendContent(const platform::AudioClip& clip, const Config& 
                                  std::string& out) {
   const std::optional<float> gain = GainOf(config);
   out.reserve(out.size() + ContentSize(clip));
-  std::array<unsigned char, 4 * 4096 + 1> text;
+  std::array<unsigned char, (size_t{4} * 4096) + 1> text;
   ForEachWavPiece(clip, gain, [&](std::span<const std::uint8_t> piece) {
     const int written = EVP_EncodeBlock(text.data(), piece.data(), static_cast<int>(piece.size()));
     out.append(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(written));
