@@ -96,6 +96,36 @@ TEST(WavFileTest, ReadsExtensibleFormatAndCutsAnOverlongDataChunk) {
   EXPECT_FLOAT_EQ(audio.samples[2], Pcm(9));
 }
 
+// Read from a file a block at a time and mixed down as it is decoded, a recording gives what
+// decoding it whole and mixing it down gives.
+TEST(WavFileTest, ReadingMonoFromAFileEqualsDecodingWholeAndMixingDown) {
+  testing_support::TempDir dir;
+  std::vector<std::int16_t> ramp(70000);  // more than one block of the reader
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = Ramp(i);
+  std::vector<std::uint8_t> padded = MakeWav({100, -100, 7}, 1, 16000);
+  const std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  padded.insert(padded.begin() + 36, list.begin(), list.end());
+  std::vector<std::uint8_t> overlong = MakeWav(ramp, 2, 48000);
+  for (size_t i = 40; i < 44; ++i) overlong[i] = 0xFF;
+  const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
+      {"mono", MakeWav(ramp, 1, 16000)},
+      {"stereo with a half frame", MakeWav({1, 2, 3, 4, 5}, 2, 8000)},
+      {"a padded chunk before the data", padded},
+      {"stereo, data size left at its maximum", overlong},
+  };
+  for (const auto& [what, bytes] : cases) {
+    const auto path = dir.path() / "f.wav";
+    testing_support::WriteFile(path, bytes);
+    const WavAudio whole = ParseWav(bytes);
+    const WavAudio mono = ReadWavMono(path);
+    EXPECT_EQ(mono.channels, 1) << what;
+    EXPECT_EQ(mono.sampleRate, whole.sampleRate) << what;
+    EXPECT_EQ(mono.samples, DownmixToMono(whole.samples, whole.channels)) << what;
+    EXPECT_EQ(ReadWav(path).samples, whole.samples) << what;
+  }
+  EXPECT_THROW(ReadWavMono(dir.path() / "missing.wav"), WavError);
+}
+
 TEST(WavFileTest, RejectsWhatItCannotDecode) {
   const std::vector<std::uint8_t> good = MakeWav({1, 2}, 1, 16000);
   auto with = [&](size_t at, std::uint8_t value) {

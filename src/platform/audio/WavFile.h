@@ -24,7 +24,8 @@ struct WavAudio {
 WavAudio ParseWav(std::span<const std::uint8_t> bytes);
 WavAudio ReadWav(const std::filesystem::path& path);
 // The same mixed down to one channel as the samples are decoded (the channels averaged, as
-// DownmixToMono does), so no interleaved copy of a long recording is made.
+// DownmixToMono does), so no interleaved copy of a long recording is made. Files are read a
+// block at a time: only the samples are held, never the file's bytes.
 WavAudio ParseWavMono(std::span<const std::uint8_t> bytes);
 WavAudio ReadWavMono(const std::filesystem::path& path);
 
