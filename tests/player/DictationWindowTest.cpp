@@ -250,7 +250,7 @@ TEST(DictationWindow, WithNoKeyTheOfflineRecognizerWritesTheSpokenNote) {
     if (handsFree) {
       // Speech, then a pause: the phrase ends 5 s after the speech began and goes by itself.
       std::vector<qint16> phrase = speech;
-      phrase.resize(speech.size() + 16000 * 2, 0);
+      phrase.resize(speech.size() + size_t{16000} * 2, 0);
       ASSERT_TRUE(w.Speak(phrase));
     } else {
       ASSERT_TRUE(w.Speak(speech));
