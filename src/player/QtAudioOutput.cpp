@@ -14,6 +14,12 @@ QtAudioOutput::QtAudioOutput(std::filesystem::path dir) : dir_(std::move(dir)) {
 
 QtAudioOutput::~QtAudioOutput() = default;
 
+bool QtAudioOutput::loading() const {
+  for (const auto& [clip, effect] : effects_)
+    if (effect && effect->status() == QSoundEffect::Loading) return true;
+  return false;
+}
+
 void QtAudioOutput::Play(const std::string& clip) {
   auto it = effects_.find(clip);
   if (it == effects_.end()) {

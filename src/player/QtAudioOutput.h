@@ -24,6 +24,10 @@ class QtAudioOutput : public platform::AudioOutput {
   // How many times each clip was started, for tests and diagnostics.
   const std::map<std::string, int>& played() const { return played_; }
 
+  // Whether a clip's file is still being read on Qt's loader thread. A process that ends
+  // meanwhile leaves that read half done, which LeakSanitizer reports.
+  bool loading() const;
+
  private:
   std::filesystem::path dir_;
   std::map<std::string, std::unique_ptr<QSoundEffect>> effects_;  // null: not playable

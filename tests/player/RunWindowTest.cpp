@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -6,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include "ControlsScene.h"
@@ -173,6 +175,10 @@ TEST(QtAudioOutput, PlaysOnlyClipsFoundInItsFolder) {
     auto it = audio.played().find(c.clip);
     EXPECT_EQ(it == audio.played().end() ? 0 : it->second, c.played) << c.clip;
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (audio.loading() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(audio.loading());
 }
 
 }  // namespace
