@@ -108,8 +108,7 @@ int Run(int argc, char** argv) {
     return 2;
   }
   options.model = vn::speechd::ModelPaths::EnglishUnder(modelDir);
-  options.operationTtl =
-      std::chrono::milliseconds(std::llround(ttlSeconds * 1000.0));
+  options.operationTtl = std::chrono::milliseconds(std::llround(ttlSeconds * 1000.0));
 
   // Signals are taken by a thread of their own, so they stop the server cleanly.
   sigset_t stopSignals;

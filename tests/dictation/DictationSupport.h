@@ -70,7 +70,7 @@ struct DictationOptions {
 // recognition service, with a file-fed microphone unless told otherwise.
 class Dictation {
  public:
-  explicit Dictation(DictationOptions options = {})
+  explicit Dictation(const DictationOptions& options = {})
       : app_(AppOptions{dir_.path(), {}, WithDefaults(options.prefs)}) {
     auto settings =
         testing_support::TestSettings(options.baseUrl.empty() ? peer.base() : options.baseUrl);

@@ -40,6 +40,9 @@ inline nlohmann::json RequestFor(const std::filesystem::path& wav, int rate = 16
           {"audio", {{"content", Base64(SpeechClips::Bytes(wav))}}}};
 }
 
+// The default constructor is noexcept: nlohmann::json's own holds a throw for a kind of value it
+// is never given, which the exception check follows.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct HttpReply {
   int status = 0;
   nlohmann::json body;
@@ -83,7 +86,7 @@ class LocalSpeechd {
   HttpReply Post(const std::string& path, const std::string& body,
                  const std::string& key = kTestKey) const {
     auto client = Client();
-    return Wrap(client.Post(Target(path, key).c_str(), body, "application/json"));
+    return Wrap(client.Post(Target(path, key), body, "application/json"));
   }
   HttpReply Post(const std::string& path, const nlohmann::json& body,
                  const std::string& key = kTestKey) const {
@@ -91,7 +94,7 @@ class LocalSpeechd {
   }
   HttpReply Get(const std::string& path, const std::string& key = kTestKey) const {
     auto client = Client();
-    return Wrap(client.Get(Target(path, key).c_str()));
+    return Wrap(client.Get(Target(path, key)));
   }
   // Polls a long-running operation until it is done (or 60 s pass).
   HttpReply WaitForOperation(const std::string& name) const {

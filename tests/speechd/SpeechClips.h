@@ -46,14 +46,14 @@ class SpeechClips {
   }
   // `seconds` of digital silence.
   std::filesystem::path Silence(double seconds, int rate = 16000) {
-    const auto out = Next("wav");
+    auto out = Next("wav");
     Run("sox -n -R -r " + std::to_string(rate) + " -c 1 -b 16 '" + out.string() + "' trim 0 " +
         std::to_string(seconds));
     return out;
   }
   // The clips one after another.
   std::filesystem::path Join(const std::vector<std::filesystem::path>& clips) {
-    const auto out = Next("wav");
+    auto out = Next("wav");
     std::string command = "sox -R";
     for (const auto& c : clips) command += " '" + c.string() + "'";
     Run(command + " '" + out.string() + "'");
@@ -70,7 +70,7 @@ class SpeechClips {
     return dir_ / ("clip" + std::to_string(++count_) + "." + ext + ".wav");
   }
   std::filesystem::path Convert(const std::filesystem::path& raw, int rate, int channels) {
-    const auto out = Next("wav");
+    auto out = Next("wav");
     Run("sox -R '" + raw.string() + "' -r " + std::to_string(rate) + " -c " +
         std::to_string(channels) + " -b 16 '" + out.string() + "'");
     return out;
