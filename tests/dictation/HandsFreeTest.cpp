@@ -10,7 +10,6 @@
 namespace vn::test {
 namespace {
 
-constexpr const char* kSwitch = "Main/Canvas/Msg/wndSucc/HandsFree";
 constexpr const char* kKnob = "Main/Canvas/Msg/wndSucc/HandsFree/Track/Knob";
 // A phrase runs 5 s from the start of speech; its request then needs its reply.
 constexpr const char* kPhrase = "wait 6\nsettle 10\n";
