@@ -15,5 +15,6 @@ for header in $allowed; do
 done
 for header in $forbidden; do
   if out=$(compile "$header" "$@"); then echo "layers: $header compiled, but the layer may not use it" >&2; exit 1; fi
-  grep -q "$header: No such file" <<<"$out" || { echo "layers: $header failed for another reason:" >&2; echo "$out" >&2; exit 1; }
+  # GCC says "x.h: No such file", clang "'x.h' file not found".
+  grep -Eq "$header: No such file|'$header' file not found" <<<"$out" || { echo "layers: $header failed for another reason:" >&2; echo "$out" >&2; exit 1; }
 done
