@@ -154,6 +154,24 @@ TEST(EngineInstantiate, CopyIsLastChildKeepsShownStateAndRemapsInnerReferences) 
   e.RunFrame(1 / 60.f);
   EXPECT_EQ(probe->hits, 1);
   EXPECT_EQ(e.eventSystem().currentSelectedGameObject, copy->Find("0000Name"));
+  // Copies share their list of actions until one changes it. An action added to the copy is the
+  // copy's alone, and one that adds to its own button's list while it runs neither disturbs the
+  // tap under way nor runs in it.
+  auto* copied = copy->Find("0000Name")->GetComponent<platform::Button>();
+  copied->onClick.push_back({"Probe", "Grow", probe, [copied](platform::Behaviour& target) {
+                               static_cast<Probe&>(target).Hit();
+                               copied->onClick.push_back(copied->onClick.list().front());
+                             }});
+  struct Tap {
+    GameObject* row;
+    int hits;
+  } taps[] = {{copy, 2}, {copy, 3}, {a, 1}};
+  for (const auto& t : taps) {
+    probe->hits = 0;
+    e.QueueTap(t.row->Find("0000Name"));
+    e.RunFrame(1 / 60.f);
+    EXPECT_EQ(probe->hits, t.hits) << t.row->name();
+  }
 }
 
 // A copy drawn over in place is what a fresh copy would be, and nothing that pointed at it before

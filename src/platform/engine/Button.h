@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "platform/engine/Component.h"
 #include "platform/engine/TapAction.h"
 
@@ -18,7 +16,7 @@ class Button final : public Component {
   void DumpState(nlohmann::json& out) const override;
 
   bool interactable = true;
-  std::vector<TapAction> onClick;  // copies share the same targets
+  TapActions onClick;  // copies share the same targets, and the list until one changes it
 };
 
 }  // namespace vn::platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/ScrollRect.h"
@@ -49,13 +51,13 @@ void ResolveLayout(GameObject& object, const Rect& parent, std::uint64_t generat
   const size_t count = object.childCount();
   const bool indexed = count >= kIndexedChildren;
   if (indexed) {
-    c.bottoms.resize(count);
-    c.tops.resize(count);
+    if (!c.children) c.children = std::make_unique<ChildExtents>();
+    c.children->bottoms.resize(count);
+    c.children->tops.resize(count);
+    c.children->ordered = true;
   } else {
-    c.bottoms.clear();
-    c.tops.clear();
+    c.children.reset();
   }
-  c.ordered = indexed;
   c.hasContent = false;
   float bottom = std::numeric_limits<float>::infinity();
   float top = std::numeric_limits<float>::infinity();
@@ -67,14 +69,14 @@ void ResolveLayout(GameObject& object, const Rect& parent, std::uint64_t generat
       c.content = c.hasContent ? Union(c.content, b) : b;
       c.hasContent = true;
       if (indexed) {
-        c.ordered = c.ordered && b.y <= bottom && b.y + b.height <= top;
+        c.children->ordered = c.children->ordered && b.y <= bottom && b.y + b.height <= top;
         bottom = b.y;
         top = b.y + b.height;
       }
     }
     if (indexed) {
-      c.bottoms[i] = bottom;
-      c.tops[i] = top;
+      c.children->bottoms[i] = bottom;
+      c.children->tops[i] = top;
     }
   }
   // A viewport draws its content only inside itself.
@@ -86,15 +88,18 @@ void ResolveLayout(GameObject& object, const Rect& parent, std::uint64_t generat
 std::pair<size_t, size_t> ChildrenBetween(const GameObject& object, float bottom, float top) {
   const LayoutCache& c = object.rect().layout;
   const size_t count = object.childCount();
-  if (!c.valid || !c.ordered || c.tops.size() != count) return {0, count};
+  if (!c.valid || !c.children || !c.children->ordered || c.children->tops.size() != count)
+    return {0, count};
+  const std::vector<float>& bottoms = c.children->bottoms;
+  const std::vector<float>& tops = c.children->tops;
   // Both edges go down with the position: the children below the band's top come after the
   // children wholly above it, and the children wholly below the band come last.
   const auto first =
-      std::partition_point(c.bottoms.begin(), c.bottoms.end(), [top](float b) { return b >= top; });
+      std::partition_point(bottoms.begin(), bottoms.end(), [top](float b) { return b >= top; });
   const auto last =
-      std::partition_point(c.tops.begin(), c.tops.end(), [bottom](float t) { return t > bottom; });
-  const auto from = static_cast<size_t>(first - c.bottoms.begin());
-  const auto to = static_cast<size_t>(last - c.tops.begin());
+      std::partition_point(tops.begin(), tops.end(), [bottom](float t) { return t > bottom; });
+  const auto from = static_cast<size_t>(first - bottoms.begin());
+  const auto to = static_cast<size_t>(last - tops.begin());
   return {from, std::max(from, to)};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -9,13 +10,23 @@
 
 namespace vn::platform {
 
+// Where each child of an object with many children reaches (see ChildrenBetween): each child's
+// bottom and top edge (of its bounds), in order, and whether both only go down from child to
+// child, as in a list; hidden children repeat the edges before them.
+struct ChildExtents {
+  std::vector<float> bottoms, tops;
+  bool ordered = false;
+};
+
 // What the last layout pass found for an object (see Layout.h). A copied object starts without.
+// Every object of a scene holds one, so what only objects with many children need is held apart.
 struct LayoutCache {
   LayoutCache() = default;
   LayoutCache(const LayoutCache&) {}
   LayoutCache& operator=(const LayoutCache&) { return *this; }
 
   bool valid = false;
+  bool hasContent = false;       // see `content`
   std::uint64_t generation = 0;  // the generation of the pass that resolved it
   Rect parent;                   // the parent rectangle it was resolved in
   Rect rect;                     // the object's own rectangle
@@ -24,12 +35,8 @@ struct LayoutCache {
   Rect bounds;
   // A viewport: the extent of its shown children, in its own frame; `hasContent` false when none.
   Rect content;
-  bool hasContent = false;
-  // An object with many children: each child's bottom and top edge (of its bounds), in order, and
-  // whether both only go down from child to child, as in a list; hidden children repeat the edges
-  // before them.
-  std::vector<float> bottoms, tops;
-  bool ordered = false;
+  // Objects with at least kIndexedChildren children only, else null.
+  std::unique_ptr<ChildExtents> children;
 };
 
 // Rectangle layout by anchors: the anchors are fractions of the parent's rectangle, measured from

@@ -173,7 +173,7 @@ class Builder {
 
   void ReadButton(const json& j, Button& button, const std::string& path) {
     button.interactable = j.value("interactable", true);
-    ReadActions(j.value("onClick", json::array()), button.onClick, path);
+    ReadActions(j.value("onClick", json::array()), button.onClick.Edit(), path);
   }
 
   void ReadInputField(const json& j, InputField& field, const std::string& path) {
