@@ -17,6 +17,7 @@
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Text.h"
 #include "screen/ListRows.h"
+#include "screen/ListWindow.h"
 #include "screen/NoteTitle.h"
 #include "screen/Palette.h"
 #include "screen/RowName.h"
@@ -70,6 +71,9 @@ std::shared_ptr<std::vector<T>> With(const std::shared_ptr<std::vector<T>>& entr
 }
 
 }  // namespace
+
+UI::UI() = default;
+UI::~UI() = default;
 
 // ---- start-up, states and navigation ----
 
@@ -223,75 +227,59 @@ void UI::ShowHints() {
 
 void UI::DrawList(GameObject* cat, int cat_num) {
   if (!cat) return;
-  ListDrawing drawing(engine(), *cat);
-  drawing_ = &drawing;
-  struct Done {
-    ListDrawing*& drawing;
-    ~Done() { drawing = nullptr; }
-  } done{drawing_};
   const platform::RectTransform& layout = cat->rect();
   height = layout.anchorMax().y - layout.anchorMin().y;
   xmin = layout.anchorMin().x;
   xmax = layout.anchorMax().x;
   ymin = layout.anchorMin().y;
   ymax = layout.anchorMax().y;
+  const RowGeometry geometry{xmin, xmax, ymin, height, dh};
 
-  auto drawFirst = [cat](const SharedString& text, int color) {
-    SetLabel(cat->Find("0000Category/Text"), text.value_or(""));
-    if (GameObject* swatch = cat->Find("0000Color"))
-      if (auto* image = swatch->GetComponent<platform::Image>()) image->color = SetColors(color);
-  };
-
-  if (cat0 && cat->name() == cat0->name()) {
-    const auto categories = ndata._Cat;
-    if (!categories || categories->empty()) {
-      Show(cat0, false);
-      return;
-    }
-    if (!cat0->activeSelf()) Show(cat0, true);
-    for (size_t i = 0; i < categories->size(); ++i) {
-      const Category& c = (*categories)[i];
-      if (i == 0)
-        drawFirst(c.name, c.color);
-      else
-        CreateItem(c.name.value_or(""), static_cast<int>(i), cat, c.color);
-    }
-    return;
+  const bool categories = cat0 && cat->name() == cat0->name();
+  int count = 0;
+  if (categories) {
+    count = ndata._Cat ? static_cast<int>(ndata._Cat->size()) : 0;
+  } else {
+    listedCategory_ = cat_num;
+    const Category* category = CategoryAt(cat_num);
+    count = category && category->_Note ? static_cast<int>(category->_Note->size()) : 0;
   }
-
-  const Category* category = CategoryAt(cat_num);
-  const auto entries = category ? category->_Note : nullptr;
-  if (note0 && !note0->activeSelf() && entries) Show(note0, true);
-  if (!entries || entries->empty()) {
-    Show(note0, false);
-    return;
+  ListWindow& rows = RowsOf(categories);
+  if (count == 0) {
+    Show(cat, false);
+  } else {
+    if (!cat->activeSelf()) Show(cat, true);
+    DrawEntry(*cat, categories, 0);
+    if (count > 1) ymin = geometry.BottomOf(count - 1);
   }
-  for (size_t i = 0; i < entries->size(); ++i) {
-    const Notes& n = (*entries)[i];
-    if (i == 0)
-      drawFirst(n.shorttext, n.color);
-    else
-      CreateItem(n.shorttext.value_or(""), static_cast<int>(i), cat, n.color);
-  }
+  rows.Draw(*cat, count, geometry);
 }
 
-void UI::CreateItem(const std::string& txt, int i, GameObject* cat, int color) {
-  GameObject* copy = drawing_ ? &drawing_->Next() : engine().Instantiate(*cat, cat->parent());
-  platform::RectTransform& rect = copy->rect();
-  rect.SetLocalScale({1.0f, 1.0f, 1.0f});
-  rect.SetLocalPosition({0.0f, 0.0f, 0.0f});
-  const float rowTop = ymin - dh;
-  rect.SetAnchorMax({xmax, rowTop});
-  rect.SetAnchorMin({xmin, rowTop - height});
-  ymin = rowTop - height;
-  rect.SetSizeWithCurrentAnchors(platform::RectTransform::Axis::Horizontal, 0.0f);
-  rect.SetOffsetMin({0.0f, 0.0f});
-  rect.SetOffsetMax({0.0f, 0.0f});
-  SetLabel(copy->Find("0000Category/Text"), txt);
-  if (GameObject* swatch = copy->Find("0000Color"))
+ListWindow& UI::RowsOf(bool categories) {
+  std::unique_ptr<ListWindow>& rows = categories ? catRows_ : noteRows_;
+  if (!rows)
+    rows = std::make_unique<ListWindow>(
+        engine(), [this, categories](GameObject& row, int i) { DrawEntry(row, categories, i); });
+  return *rows;
+}
+
+void UI::DrawEntry(GameObject& row, bool categories, int i) {
+  // The records as they are now: a row made as the list scrolls shows every change since the
+  // list was drawn.
+  std::string text;
+  int color = 0;
+  if (categories) {
+    if (const Category* c = CategoryAt(i)) {
+      text = c->name.value_or("");
+      color = c->color;
+    }
+  } else if (const Notes* n = NoteAt(listedCategory_, i)) {
+    text = n->shorttext.value_or("");
+    color = n->color;
+  }
+  SetLabel(row.Find("0000Category/Text"), text);
+  if (GameObject* swatch = row.Find("0000Color"))
     if (auto* image = swatch->GetComponent<platform::Image>()) image->color = SetColors(color);
-  copy->set_name(GetName(i) + cat->name());
-  SetNames(copy, i);
 }
 
 platform::Color UI::SetColors(int color) {
@@ -435,12 +423,10 @@ void UI::btnCloseWndCreateCat() {
 }
 
 void UI::btnDeleteCat() {
-  GameObject* tapped = engine().eventSystem().currentSelectedGameObject;
   const int k = TappedIndex();
-  if (!CategoryAt(k) || !CatPar || !tapped->parent()) return;
+  if (!CategoryAt(k)) return;
   ndata._Cat = Without(*ndata._Cat, static_cast<size_t>(k));
-  cat0 = RemoveDeletedRow(engine(), *CatPar, cat0, "Cat1", *tapped->parent());
-  ShowHints();
+  RedrawCategories();
   Play("click");
   Save();
 }
@@ -453,13 +439,11 @@ void UI::DeleteNote() {
 }
 
 void UI::btnDeleteNote() {
-  GameObject* tapped = engine().eventSystem().currentSelectedGameObject;
   const int k = TappedIndex();
-  if (!NoteAt(cat_index, k) || !NotePar || !tapped->parent()) return;
+  if (!NoteAt(cat_index, k)) return;
   note_index = k;
   DeleteNote();
-  note0 = RemoveDeletedRow(engine(), *NotePar, note0, "Note1", *tapped->parent());
-  ShowHints();
+  RedrawNotes();
   Save();
   Play("click");
 }
@@ -469,10 +453,7 @@ void UI::btnDeleteNoteFromNote() {
   DeleteNote();
   state = State::notes;
   SetState();
-  GameObject* button = engine().Find(GetName(note_index) + "Delete");
-  if (NotePar && button && button->parent())
-    note0 = RemoveDeletedRow(engine(), *NotePar, note0, "Note1", *button->parent());
-  ShowHints();
+  RedrawNotes();
   Save();
   Play("click");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,7 +21,7 @@ class Text;
 
 namespace vn {
 
-class ListDrawing;
+class ListWindow;
 class lng;
 class voice;
 class xmldata;
@@ -34,6 +35,9 @@ enum class State : std::int32_t { no = 0, settings = 1, categories = 2, notes = 
 // the tapped control's name; a tap whose index addresses no entry does nothing.
 class UI : public platform::Behaviour, public SceneController, public NoteSink {
  public:
+  UI();
+  ~UI() override;
+
   // Start-up of the screen, called by the string table once it is filled.
   void onStart() override;
   void ChangeLng();
@@ -44,12 +48,9 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   void OpenCats();
 
   // Draws a whole list from the records: the category list for `cat0`, else the notes of
-  // category `cat_num` for `note0`. The rows of an earlier drawing are drawn over (ListDrawing):
-  // the template shows entry 0, and the rows behind it become fresh copies of it or go.
+  // category `cat_num` for `note0`. The template shows entry 0; the other entries get rows only
+  // around what the list's viewport shows (ListWindow), made afresh from the template.
   void LoadCats(platform::GameObject* cat, int cat_num);
-  // Places a copy of the template `cat` as row `i`: the next row of the drawing under way, else a
-  // new copy at the end of the list.
-  void CreateItem(const std::string& txt, int i, platform::GameObject* cat, int color);
   static platform::Color SetColors(int color);
   void SetNames(platform::GameObject* instance, int i);
   static std::string GetName(int i);
@@ -144,8 +145,15 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   static bool Shown(const platform::GameObject* object);
   void ShowExitWindow();
 
+  // The rows of the category list or of the notes list, made when first drawn.
+  ListWindow& RowsOf(bool categories);
+  // Shows entry `i` of the category list or of the listed category's notes on a row.
+  void DrawEntry(platform::GameObject& row, bool categories, int i);
+
   bool backHeldAtStart_ = false;
-  ListDrawing* drawing_ = nullptr;  // while DrawList runs
+  std::unique_ptr<ListWindow> catRows_;
+  std::unique_ptr<ListWindow> noteRows_;
+  int listedCategory_ = 0;  // the category whose notes the notes list shows
   // The settings window's own texts of "ttl_wnd_setting" and "total", kept at its first opening.
   std::optional<std::pair<std::string, std::string>> settingsBuiltTexts_;
 };

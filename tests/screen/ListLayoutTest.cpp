@@ -120,15 +120,15 @@ TEST(LoadCats, ADrawingOverEarlierRowsShowsEachEntryOnItsOwnRow) {
   }
 }
 
-// Row names of five digits read back whole, so every entry of a long list stays reachable and
-// keeps its name in step after a deletion.
+// Row names of five digits read back whole, so every entry of a long list stays reachable by the
+// name its row would have, although the list holds rows only around what its viewport shows.
 TEST(LargeList, EntriesFromTenThousandOnAreReachable) {
   ScreenRun s(Records({10001}));
   s.Run("tap 0000Category\n");
   const auto rows = s.Rows(kNotePar);
-  ASSERT_EQ(rows.size(), 10001u);
-  EXPECT_EQ(rows[9999], "9999Note1");
-  EXPECT_EQ(rows[10000], "10000Note1");
+  EXPECT_LT(rows.size(), 100u);
+  EXPECT_EQ(rows.front(), "Note1");
+  EXPECT_EQ(rows.back(), "10000Note1");
   EXPECT_EQ(ScreenRun::Label(*s.At(std::string(kNotePar) + "/10000Note1/10000Category/Text")),
             "A10000");
 
@@ -136,14 +136,60 @@ TEST(LargeList, EntriesFromTenThousandOnAreReachable) {
   EXPECT_EQ(s.Saved()._Cat->at(0)._Note->at(10000).color, 1);
 
   s.Run("tap 9999Delete\n");
-  const auto after = s.Rows(kNotePar);
-  ASSERT_EQ(after.size(), 10000u);
-  EXPECT_EQ(after.back(), "9999Note1");
-  EXPECT_NE(s.At(std::string(kNotePar) + "/9999Note1/9999Category/Text"), nullptr);
+  EXPECT_EQ(s.Rows(kNotePar).back(), "9999Note1");
+  EXPECT_EQ(ScreenRun::Label(*s.At(std::string(kNotePar) + "/9999Note1/9999Category/Text")),
+            "A10000");
+  EXPECT_EQ(s.At(std::string(kNotePar) + "/10000Note1"), nullptr);
   EXPECT_EQ(Titles(s.Saved(), 0).back(), "A10000");
 
   s.Run("tap 9999Category\n");
   EXPECT_EQ(ScreenRun::Label(*s.At("Main/Canvas/Note/NoteList/Note1/0000Category/Text")), "A10000");
+}
+
+// The rows of a long list follow its scroll offset: wherever it is scrolled, the rows there exist,
+// in the order of their entries, where a list of all its rows would have them, showing the
+// records as they are now.
+TEST(LargeList, RowsFollowTheScrollOffset) {
+  constexpr int kNotes = 5000;
+  ScreenRun s(Records({kNotes}));
+  const std::string view = "Main/Canvas/NotesList/NoteView";
+  s.Run("tap 0000Category\ntap 0003Color\n");
+  const UI& ui = s.ui();
+  // Canvas units from one row's top to the next one's: the parent is 500 units tall.
+  const float pitch = (ui.height + ui.dh) * 500.0f;
+
+  struct Case {
+    const char* what;
+    float offset;
+    int shown;  // an entry whose row is inside the viewport there
+  } cases[] = {
+      {"a third of the way down", pitch * 1700.0f, 1702},
+      {"near the end", pitch * static_cast<float>(kNotes - 5), kNotes - 2},
+      {"beyond the end", 1e6f, kNotes - 1},
+      {"back at the top", 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.Run("scroll " + view + " " + std::to_string(c.offset) + "\n");
+    const auto rows = s.Rows(kNotePar);
+    EXPECT_LT(rows.size(), 100u);
+    std::vector<int> entries;
+    for (const auto& row : rows) entries.push_back(row == "Note1" ? 0 : RowIndex(row));
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+    EXPECT_EQ(entries.back(), kNotes - 1);
+    ASSERT_NE(std::find(entries.begin(), entries.end(), c.shown), entries.end());
+
+    const std::string row = std::string(kNotePar) + "/" + RowName(c.shown) + "Note1";
+    EXPECT_EQ(ScreenRun::Label(*s.At(row + "/" + RowName(c.shown) + "Category/Text")),
+              "A" + std::to_string(c.shown));
+    const float top = ui.ymax - static_cast<float>(c.shown) * (ui.height + ui.dh);
+    EXPECT_NEAR(s.At(row)->rect().anchorMax().y, top, 1e-3);
+    EXPECT_NEAR(s.At(row)->rect().anchorMin().y, top - ui.height, 1e-3);
+  }
+  // The colour given before scrolling away, on a row made again since.
+  EXPECT_EQ(
+      s.At(std::string(kNotePar) + "/0003Note1/0003Color")->GetComponent<platform::Image>()->color,
+      UI::SetColors(1));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/engine/Button.h"
 #include "platform/engine/Dropdown.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/RowSource.h"
 
 namespace vn::platform {
 
@@ -125,6 +127,7 @@ void Engine::RunFrame(float dt) {
     StartAndUpdate();
     StepCoroutines();
     PollAll();
+    FollowViewports();
     FlushDestroys();
   }
   scenes_.Step();
@@ -303,7 +306,7 @@ GameObject* Engine::Find(std::string_view name) const {
   };
   for (GameObject* root : Roots())
     if (!VisitShown(*root, match)) break;
-  return found;
+  return found ? found : MakeNamedRow(name);
 }
 
 GameObject* Engine::FindPath(std::string_view path) const {
@@ -315,7 +318,55 @@ GameObject* Engine::FindPath(std::string_view path) const {
     if (slash == std::string_view::npos) return root;
     if (GameObject* found = root->Find(path.substr(slash + 1))) return found;
   }
+  return MakeRowOnPath(path);
+}
+
+GameObject* Engine::MakeNamedRow(std::string_view name) const {
+  if (name.empty() || name.find('/') != std::string_view::npos) return nullptr;
+  for (RowSource* source : rowSources_)
+    if (GameObject* made = source->MakeNamed(name, false))
+      return made->activeInHierarchy() ? made : nullptr;
   return nullptr;
+}
+
+GameObject* Engine::MakeRowOnPath(std::string_view path) const {
+  for (RowSource* source : rowSources_) {
+    GameObject* parent = source->RowParent();
+    if (!parent || parent->destroyPending()) continue;
+    // The path of the rows' parent from its root, which the path must run through.
+    std::string along;
+    for (const GameObject* o = parent; o; o = o->parent())
+      along.insert(0, (o->parent() ? "/" : "") + o->name());
+    if (path.size() <= along.size() + 1 || path.compare(0, along.size(), along) != 0 ||
+        path[along.size()] != '/')
+      continue;
+    std::string_view rest = path.substr(along.size() + 1);
+    const size_t slash = rest.find('/');
+    GameObject* row = source->MakeNamed(rest.substr(0, slash), true);
+    if (!row || row->parent() != parent) continue;
+    return slash == std::string_view::npos ? row : row->Find(rest.substr(slash + 1));
+  }
+  return nullptr;
+}
+
+void Engine::AddRowSource(RowSource& source) {
+  if (std::find(rowSources_.begin(), rowSources_.end(), &source) == rowSources_.end())
+    rowSources_.push_back(&source);
+}
+
+void Engine::RemoveRowSource(RowSource& source) {
+  std::erase(rowSources_, &source);
+}
+
+bool Engine::FollowViewports() {
+  bool changed = false;
+  // A copy: following may not register or unregister lists, but a list's rows may reach code
+  // that does.
+  const std::vector<RowSource*> sources = rowSources_;
+  for (RowSource* source : sources)
+    if (std::find(rowSources_.begin(), rowSources_.end(), source) != rowSources_.end())
+      changed = source->FollowViewport() || changed;
+  return changed;
 }
 
 GameObject* Engine::Resolve(std::string_view target) const {

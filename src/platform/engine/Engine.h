@@ -23,6 +23,7 @@ namespace vn::platform {
 
 class InputField;
 class Dropdown;
+class RowSource;
 
 // The tapped (selected) control of the current tap.
 struct EventSystem {
@@ -35,11 +36,11 @@ struct EngineOptions {
 };
 
 // The scene model and its frame. One frame: queued input (taps, text edits, dropdown choices)
-// → update of every shown behaviour → coroutines → polled platform work → deferred destroys →
-// scene replacement. Everything runs on the calling thread. What the engine keeps for later
-// (queued input and destroys, coroutine owners) it keeps as handles: a target that is gone by
-// then is skipped. An exception out of a behaviour's Start, Update, OnDestroy or coroutine is
-// logged with the behaviour's name, and the frame goes on.
+// → update of every shown behaviour → coroutines → polled platform work → long lists follow
+// their viewports → deferred destroys → scene replacement. Everything runs on the calling thread.
+// What the engine keeps for later (queued input and destroys, coroutine owners) it keeps as
+// handles: a target that is gone by then is skipped. An exception out of a behaviour's Start,
+// Update, OnDestroy or coroutine is logged with the behaviour's name, and the frame goes on.
 class Engine {
  public:
   explicit Engine(EngineOptions options);
@@ -72,6 +73,15 @@ class Engine {
   GameObject* FindPath(std::string_view path) const;
   // A shown object by name, else an object by path.
   GameObject* Resolve(std::string_view target) const;
+  // Find and FindPath also reach the rows a long list has not made yet: a name or path that finds
+  // nothing is offered to each registered list, which may make the row it addresses.
+
+  // Lists whose rows follow their viewport. A source unregisters itself before it goes.
+  void AddRowSource(RowSource& source);
+  void RemoveRowSource(RowSource& source);
+  // Lets every registered list follow its viewport; true when any row changed. Runs at the end
+  // of each frame; the window calls it after it scrolled, before it draws.
+  bool FollowViewports();
 
   template <class T>
   T* FindObjectOfType() const {
@@ -154,6 +164,9 @@ class Engine {
   void StartAndUpdate();
   void StepCoroutines();
   void FlushDestroys();
+  // The object a registered list makes for a name or path that found nothing.
+  GameObject* MakeNamedRow(std::string_view name) const;
+  GameObject* MakeRowOnPath(std::string_view path) const;
 
   BehaviourRegistry noBehaviours_;
   BehaviourRegistry* registry_;
@@ -163,6 +176,8 @@ class Engine {
   EventSystem events_;
   EngineLog log_;
   Services services_;
+  // Before the scenes, so that it outlives the lists that unregister when their scene goes.
+  std::vector<RowSource*> rowSources_;
   SceneManager scenes_;
   std::deque<PendingInput> pendingInput_;
   std::vector<RunningCoroutine> coroutines_;

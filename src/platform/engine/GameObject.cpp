@@ -84,6 +84,16 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
   return owned;
 }
 
+void GameObject::SortChildren(
+    const std::function<bool(const GameObject&, const GameObject&)>& before) {
+  if (std::is_sorted(children_.begin(), children_.end(),
+                     [&](const auto& a, const auto& b) { return before(*a, *b); }))
+    return;
+  std::stable_sort(children_.begin(), children_.end(),
+                   [&](const auto& a, const auto& b) { return before(*a, *b); });
+  MarkChanged();
+}
+
 int GameObject::SiblingIndex() const {
   if (!parent_) return -1;
   const auto& siblings = parent_->children_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@ class GameObject : public Object {
   std::unique_ptr<GameObject> DetachChild(GameObject* child);
   // Position among the parent's children, or -1 for a root.
   int SiblingIndex() const;
+  // Puts the children in the order `before` gives, keeping the order of those it ranks alike.
+  void SortChildren(const std::function<bool(const GameObject&, const GameObject&)>& before);
 
   // Slash path below this object ("Canvas/TopButton/bgImage"); hidden objects are included.
   GameObject* Find(std::string_view path) const;
