@@ -1,6 +1,5 @@
 # Every third-party library comes from a Debian package (scripts/install-deps).
 find_package(Threads REQUIRED)
-find_package(pugixml REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)

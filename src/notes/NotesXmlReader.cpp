@@ -3,11 +3,16 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
-
-#include <pugixml.hpp>
+#include <vector>
 
 namespace vn {
+
+// The notes file is read in one pass over its bytes, building the records as the elements go by:
+// no tree of the document is held beside them, so a large file costs its bytes and its records.
+// The texts are decoded in place in the buffer (a decoded text is never longer than its markup)
+// and the records view them there.
 
 namespace {
 
@@ -17,70 +22,107 @@ bool IsXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// True when `element` is in no namespace, given whether its parent's scope has a default
-// namespace: a prefixed name always has one, and an xmlns attribute sets or clears the default.
-bool InNoNamespace(const pugi::xml_node& element, bool parentHasDefault, bool& hasDefault) {
-  hasDefault = parentHasDefault;
-  if (auto xmlns = element.attribute("xmlns")) hasDefault = *xmlns.value() != '\0';
-  return !hasDefault && std::strchr(element.name(), ':') == nullptr;
-}
-
-// Calls visit(child, childHasDefault) for each child element named `name` in no namespace.
-template <class Visit>
-void ForEachChild(const pugi::xml_node& parent, bool parentHasDefault, const char* name,
-                  Visit visit) {
-  for (pugi::xml_node child : parent.children(name)) {
-    bool hasDefault = false;
-    if (InNoNamespace(child, parentHasDefault, hasDefault)) visit(child, hasDefault);
-  }
-}
-
-// The parsed document and the buffer it was parsed in, which the texts read from it keep alive.
-struct Source {
-  std::shared_ptr<const std::string> buffer;
-
-  bool Holds(const char* p) const {
-    return p >= buffer->data() && p <= buffer->data() + buffer->size();
-  }
-};
-
-// The element's character data: its own value (the first run, embedded by the parser) and the
-// text and CDATA children after it, which comments or CDATA sections split off.
-std::string Concatenated(const pugi::xml_node& element) {
-  std::string text = element.value();
-  for (pugi::xml_node child : element.children())
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-      text += child.value();
-  return text;
-}
-
-bool HasTextChildren(const pugi::xml_node& element) {
-  for (pugi::xml_node child : element.children())
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) return true;
-  return false;
-}
-
 bool AllSpace(std::string_view text) {
   for (char c : text)
     if (!IsXmlSpace(c)) return false;
   return true;
 }
 
-// A text in one run is a view of the buffer; only split ones are put together in a string.
-SharedString TextOf(const pugi::xml_node& element, const Source& source) {
-  if (!HasTextChildren(element)) {
-    const std::string_view run = element.value();
-    if (AllSpace(run)) return SharedString(nullptr, std::string_view());
-    if (source.Holds(run.data())) return SharedString(source.buffer, run);
-    return SharedString(std::string(run));
-  }
-  std::string text = Concatenated(element);
-  if (AllSpace(text)) text.clear();
-  return SharedString(std::move(text));
+bool IsNameStart(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
 }
 
-std::int32_t IntOf(const pugi::xml_node& element) {
-  const std::string text = Concatenated(element);
+bool IsNameChar(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Appends the UTF-8 form of a code point; false for one beyond Unicode.
+bool AppendUtf8(std::uint32_t cp, char*& out) {
+  auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
+  if (cp < 0x80) {
+    put(cp);
+  } else if (cp < 0x800) {
+    put(0xC0 | (cp >> 6));
+    put(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    put(0xE0 | (cp >> 12));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  } else if (cp < 0x110000) {
+    put(0xF0 | (cp >> 18));
+    put(0x80 | ((cp >> 12) & 0x3F));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Decodes a reference at `in` ("&amp;", "&#65;", "&#x41;") into `out`; returns the length of the
+// markup it read, or 0 for an ampersand that starts no reference we know, which stays as it is.
+size_t DecodeReference(std::string_view in, char*& out) {
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto& [markup, c] : kNamed)
+    if (in.substr(0, markup.size()) == markup) {
+      *out++ = c;
+      return markup.size();
+    }
+  if (in.size() < 4 || in[1] != '#') return 0;
+  const bool hex = in[2] == 'x';
+  const size_t digits = hex ? 3 : 2;
+  const size_t semicolon = in.find(';', digits);
+  if (semicolon == std::string_view::npos || semicolon == digits) return 0;
+  std::uint32_t cp = 0;
+  auto [end, error] = std::from_chars(in.data() + digits, in.data() + semicolon, cp, hex ? 16 : 10);
+  if (error != std::errc() || end != in.data() + semicolon) return 0;
+  char* at = out;
+  if (!AppendUtf8(cp, at)) return 0;
+  out = at;
+  return semicolon + 1;
+}
+
+// Line ends as XML reads them: CR LF and a lone CR are LF.
+void CopyWithLineEnds(std::string_view in, char*& out) {
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\r') {
+      *out++ = '\n';
+      if (i + 1 < in.size() && in[i + 1] == '\n') ++i;
+    } else {
+      *out++ = in[i];
+    }
+  }
+}
+
+// What an open element is to the records.
+enum class Role { Other, Root, CategoryList, Category, NoteList, Note, IntField, TextField };
+
+struct Open {
+  std::string_view name;
+  Role role = Role::Other;
+  bool hasDefault = false;  // a default namespace is in scope
+  std::int32_t* intField = nullptr;
+  SharedString* textField = nullptr;
+  // The element's own text: its runs of character data and CDATA, in order.
+  std::string_view firstRun;
+  std::optional<std::string> joined;  // from the second run on
+  bool hasRun = false;
+
+  void AddRun(std::string_view run) {
+    if (!hasRun) {
+      firstRun = run;
+      hasRun = true;
+    } else {
+      if (!joined) joined.emplace(firstRun);
+      joined->append(run);
+    }
+  }
+  std::string_view Text() const { return joined ? std::string_view(*joined) : firstRun; }
+};
+
+std::int32_t IntOf(std::string_view name, std::string_view text) {
   std::string_view digits = text;
   while (!digits.empty() && IsXmlSpace(digits.front())) digits.remove_prefix(1);
   while (!digits.empty() && IsXmlSpace(digits.back())) digits.remove_suffix(1);
@@ -89,64 +131,326 @@ std::int32_t IntOf(const pugi::xml_node& element) {
   std::int32_t value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-    throw NotesXmlError("<" + std::string(element.name()) + "> holds \"" + text.substr(0, 40) +
+    throw NotesXmlError("<" + std::string(name) + "> holds \"" + std::string(text.substr(0, 40)) +
                         (text.size() > 40 ? "…" : "") + "\", which is not a 32-bit integer");
   return value;
 }
 
-void ReadField(const pugi::xml_node& parent, bool ns, const char* name, std::int32_t& field) {
-  ForEachChild(parent, ns, name, [&](const pugi::xml_node& e, bool) { field = IntOf(e); });
-}
-
-void ReadField(const pugi::xml_node& parent, bool ns, const char* name, SharedString& field,
-               const Source& source) {
-  ForEachChild(parent, ns, name, [&](const pugi::xml_node& e, bool) { field = TextOf(e, source); });
-}
-
-Notes ReadNote(const pugi::xml_node& element, bool ns, const Source& source) {
-  Notes note;
-  ReadField(element, ns, "menu", note.menu);
-  ReadField(element, ns, "color", note.color);
-  ReadField(element, ns, "shorttext", note.shorttext, source);
-  ReadField(element, ns, "fulltext", note.fulltext, source);
-  return note;
-}
-
-// The number of child elements named `name`, to size an array once.
-size_t CountChildren(const pugi::xml_node& parent, const char* name) {
+// How many elements named `name` follow `from` before `until` first occurs: a guess at the
+// length of a list, to size its array once. Only the array's room depends on it.
+size_t CountAhead(std::string_view text, size_t from, std::string_view name,
+                  std::string_view until) {
+  const size_t stop = std::min(text.find(until, from), text.size());
   size_t count = 0;
-  for ([[maybe_unused]] pugi::xml_node child : parent.children(name)) ++count;
+  for (size_t at = text.find(name, from); at < stop; at = text.find(name, at + name.size())) {
+    const size_t next = at + name.size();
+    if (next < text.size() && (text[next] == '>' || text[next] == '/' || IsXmlSpace(text[next])))
+      ++count;
+  }
   return count;
 }
 
-Category ReadCategory(const pugi::xml_node& element, bool ns, const Source& source) {
-  Category category;
-  ReadField(element, ns, "menu", category.menu);
-  ReadField(element, ns, "color", category.color);
-  ReadField(element, ns, "name", category.name, source);
-  ForEachChild(element, ns, "_Note", [&](const pugi::xml_node& list, bool listNs) {
-    auto notes = std::make_shared<std::vector<Notes>>();
-    notes->reserve(CountChildren(list, "Notes"));
-    ForEachChild(list, listNs, "Notes", [&](const pugi::xml_node& e, bool noteNs) {
-      notes->push_back(ReadNote(e, noteNs, source));
-    });
-    category._Note = std::move(notes);
-  });
-  return category;
-}
+class Reader {
+ public:
+  Reader(std::shared_ptr<std::string> bytes, size_t skipped)
+      : owner_(bytes), base_(bytes->data() + skipped), text_(base_, bytes->size() - skipped) {}
 
-// Parsed as a fragment, pugixml keeps whatever stands beside the root; a document has one root
-// element and no text outside it.
-void RequireSingleRoot(const pugi::xml_document& document) {
-  int elements = 0;
-  for (pugi::xml_node node : document.children()) {
-    if (node.type() == pugi::node_element) ++elements;
-    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
-      throw NotesXmlError("not well-formed XML: text outside the root element");
+  NotesData Read() {
+    // XML cannot hold NUL, and our writer never writes one: the document ends at the first,
+    // so a file with zeros after its end (as a crash may leave a file behind) still reads.
+    text_ = text_.substr(0, text_.find('\0'));
+    while (at_ < text_.size()) {
+      if (text_[at_] == '<')
+        Markup();
+      else
+        CharacterData();
+    }
+    if (!open_.empty())
+      Malformed("the element <" + std::string(open_.back().name) + "> is not closed");
+    // As for a document tree, what stands beside the root is looked at first, then the root,
+    // then what the records hold.
+    if (textOutside_) throw NotesXmlError("not well-formed XML: text outside the root element");
+    if (roots_ == 0) throw NotesXmlError("not well-formed XML: no root element");
+    if (roots_ > 1) throw NotesXmlError("not well-formed XML: more than one root element");
+    if (rootError_) throw NotesXmlError(*rootError_);
+    if (contentError_) throw NotesXmlError(*contentError_);
+    return std::move(data_);
   }
-  if (elements == 0) throw NotesXmlError("not well-formed XML: no root element");
-  if (elements > 1) throw NotesXmlError("not well-formed XML: more than one root element");
-}
+
+ private:
+  [[noreturn]] void Malformed(const std::string& what) const {
+    throw NotesXmlError("not well-formed XML at byte " + std::to_string(at_) + ": " + what);
+  }
+
+  bool At(std::string_view markup) const { return text_.substr(at_, markup.size()) == markup; }
+
+  // Moves past the next `terminator`, or fails with `what`.
+  size_t Through(std::string_view terminator, const char* what) {
+    const size_t found = text_.find(terminator, at_);
+    if (found == std::string_view::npos) Malformed(what);
+    at_ = found + terminator.size();
+    return found;
+  }
+
+  void SkipSpace() {
+    while (at_ < text_.size() && IsXmlSpace(text_[at_])) ++at_;
+  }
+
+  std::string_view Name() {
+    const size_t start = at_;
+    if (at_ >= text_.size() || !IsNameStart(text_[at_])) Malformed("a name was expected");
+    while (at_ < text_.size() && IsNameChar(text_[at_])) ++at_;
+    return text_.substr(start, at_ - start);
+  }
+
+  // The buffer at a position of the text, where a run already read is decoded.
+  char* Writable(size_t offset) const { return base_ + offset; }
+
+  void Markup() {
+    if (At("<!--")) {
+      at_ += 4;
+      Through("-->", "a comment is not closed");
+    } else if (At("<![CDATA[")) {
+      at_ += 9;
+      const size_t start = at_;
+      const size_t end = Through("]]>", "a CDATA section is not closed");
+      char* out = Writable(start);
+      char* const from = out;
+      CopyWithLineEnds(text_.substr(start, end - start), out);
+      Run(std::string_view(from, static_cast<size_t>(out - from)));
+    } else if (At("<?")) {
+      at_ += 2;
+      Name();  // its target
+      Through("?>", "a processing instruction is not closed");
+    } else if (At("<!DOCTYPE")) {
+      if (!open_.empty()) Malformed("a document type inside an element");
+      Doctype();
+    } else if (At("</")) {
+      EndTag();
+    } else {
+      StartTag();
+    }
+  }
+
+  // The document type, internal subset included, is skipped: no entity it declares is used.
+  void Doctype() {
+    at_ += 9;
+    int depth = 0;
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '"' || c == '\'') {
+        const size_t close = text_.find(c, at_ + 1);
+        if (close == std::string_view::npos) break;
+        at_ = close + 1;
+        continue;
+      }
+      if (At("<!--")) {
+        at_ += 4;
+        Through("-->", "a comment is not closed");
+        continue;
+      }
+      ++at_;
+      if (c == '[') ++depth;
+      if (c == ']') --depth;
+      if (c == '>' && depth <= 0) return;
+    }
+    Malformed("the document type is not closed");
+  }
+
+  void EndTag() {
+    at_ += 2;
+    const std::string_view name = Name();
+    SkipSpace();
+    if (at_ >= text_.size() || text_[at_] != '>') Malformed("an end tag is not closed");
+    ++at_;
+    if (open_.empty() || open_.back().name != name)
+      Malformed("the end tag </" + std::string(name) + "> matches no open element");
+    Close();
+  }
+
+  void StartTag() {
+    ++at_;
+    const std::string_view name = Name();
+    std::optional<bool> xmlnsEmpty;  // the first xmlns attribute, as in a document tree
+    for (;;) {
+      const size_t before = at_;
+      SkipSpace();
+      if (at_ >= text_.size()) Malformed("a start tag is not closed");
+      if (text_[at_] == '>' || text_[at_] == '/') break;
+      if (at_ == before) Malformed("attributes must be separated by white space");
+      const std::string_view attribute = Name();
+      SkipSpace();
+      if (at_ >= text_.size() || text_[at_] != '=') Malformed("an attribute has no value");
+      ++at_;
+      SkipSpace();
+      if (at_ >= text_.size() || (text_[at_] != '"' && text_[at_] != '\''))
+        Malformed("an attribute value is not quoted");
+      const char quote = text_[at_++];
+      const size_t close = text_.find(quote, at_);
+      if (close == std::string_view::npos) Malformed("an attribute value is not closed");
+      if (attribute == "xmlns" && !xmlnsEmpty) xmlnsEmpty = close == at_;
+      at_ = close + 1;
+    }
+    bool selfClosing = false;
+    if (text_[at_] == '/') {
+      ++at_;
+      if (at_ >= text_.size() || text_[at_] != '>') Malformed("a start tag is not closed");
+      selfClosing = true;
+    }
+    ++at_;
+    OpenElement(name, xmlnsEmpty);
+    if (selfClosing) Close();
+  }
+
+  void OpenElement(std::string_view name, std::optional<bool> xmlnsEmpty) {
+    const bool parentDefault = !open_.empty() && open_.back().hasDefault;
+    const bool hasDefault = xmlnsEmpty ? !*xmlnsEmpty : parentDefault;
+    const bool ours = !hasDefault && name.find(':') == std::string_view::npos;
+    Open element;
+    element.name = name;
+    element.role = Role::Other;
+    element.hasDefault = hasDefault;
+    if (open_.empty()) {
+      if (++roots_ == 1) {
+        if (name != "NotesData")
+          rootError_ = "the root element is <" + std::string(name) + ">, not <NotesData>";
+        else if (!ours)
+          rootError_ = "the root element <NotesData> is in a namespace";
+        else
+          element.role = Role::Root;
+      }
+    } else if (ours) {
+      Place(open_.back(), element);
+    }
+    open_.push_back(std::move(element));
+  }
+
+  // What a child named `child.name` of `parent` is to the records.
+  void Place(Open& parent, Open& child) {
+    const std::string_view name = child.name;
+    switch (parent.role) {
+      case Role::Root:
+        if (name == "_Cat") {
+          auto categories = std::make_shared<std::vector<Category>>();
+          categories->reserve(CountAhead(text_, at_, "<Category", "</_Cat>"));
+          data_._Cat = std::move(categories);
+          child.role = Role::CategoryList;
+        }
+        return;
+      case Role::CategoryList:
+        if (name == "Category") {
+          data_._Cat->emplace_back();
+          child.role = Role::Category;
+        }
+        return;
+      case Role::Category: {
+        Category& category = data_._Cat->back();
+        if (name == "menu") Field(child, category.menu);
+        if (name == "color") Field(child, category.color);
+        if (name == "name") Field(child, category.name);
+        if (name == "_Note") {
+          auto notes = std::make_shared<std::vector<Notes>>();
+          notes->reserve(CountAhead(text_, at_, "<Notes", "</_Note>"));
+          category._Note = std::move(notes);
+          child.role = Role::NoteList;
+        }
+        return;
+      }
+      case Role::NoteList:
+        if (name == "Notes") {
+          data_._Cat->back()._Note->emplace_back();
+          child.role = Role::Note;
+        }
+        return;
+      case Role::Note: {
+        Notes& note = data_._Cat->back()._Note->back();
+        if (name == "menu") Field(child, note.menu);
+        if (name == "color") Field(child, note.color);
+        if (name == "shorttext") Field(child, note.shorttext);
+        if (name == "fulltext") Field(child, note.fulltext);
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  static void Field(Open& element, std::int32_t& field) {
+    element.role = Role::IntField;
+    element.intField = &field;
+  }
+  static void Field(Open& element, SharedString& field) {
+    element.role = Role::TextField;
+    element.textField = &field;
+  }
+
+  void Close() {
+    Open& element = open_.back();
+    if (element.role == Role::IntField) {
+      try {
+        *element.intField = IntOf(element.name, element.Text());
+      } catch (const NotesXmlError& e) {
+        if (!contentError_) contentError_ = e.what();
+      }
+    } else if (element.role == Role::TextField) {
+      // Absent only when the element is; white space alone reads as the empty text.
+      if (!element.hasRun || AllSpace(element.Text()))
+        *element.textField = SharedString(nullptr, std::string_view());
+      else if (element.joined)
+        *element.textField = SharedString(std::move(*element.joined));
+      else
+        *element.textField = SharedString(owner_, element.firstRun);
+    }
+    open_.pop_back();
+  }
+
+  // A run of character data up to the next markup, decoded in place. Runs of white space only
+  // between tags are not text.
+  void CharacterData() {
+    const size_t start = at_;
+    const size_t end = std::min(text_.find('<', at_), text_.size());
+    at_ = end;
+    const std::string_view raw = text_.substr(start, end - start);
+    if (AllSpace(raw)) return;
+    char* out = Writable(start);
+    char* const from = out;
+    for (size_t i = 0; i < raw.size();) {
+      if (raw[i] == '&') {
+        if (const size_t used = DecodeReference(raw.substr(i), out)) {
+          i += used;
+          continue;
+        }
+      }
+      if (raw[i] == '\r') {
+        *out++ = '\n';
+        i += i + 1 < raw.size() && raw[i + 1] == '\n' ? 2 : 1;
+        continue;
+      }
+      *out++ = raw[i++];
+    }
+    Run(std::string_view(from, static_cast<size_t>(out - from)));
+  }
+
+  void Run(std::string_view run) {
+    if (open_.empty()) {
+      textOutside_ = true;
+      return;
+    }
+    Open& element = open_.back();
+    if (element.role == Role::IntField || element.role == Role::TextField) element.AddRun(run);
+  }
+
+  std::shared_ptr<std::string> owner_;
+  char* base_;
+  std::string_view text_;  // the document after its byte-order mark
+  size_t at_ = 0;
+  std::vector<Open> open_;
+  NotesData data_;
+  int roots_ = 0;
+  bool textOutside_ = false;
+  std::optional<std::string> rootError_;
+  std::optional<std::string> contentError_;
+};
 
 }  // namespace
 
@@ -160,39 +464,9 @@ NotesData ReadNotesXml(std::string_view text) {
 }
 
 NotesData ReadNotesXmlInPlace(std::shared_ptr<std::string> bytes) {
-  const std::string_view text = StripBom(*bytes);
-  const size_t skipped = bytes->size() - text.size();
-  pugi::xml_document document;
-  // parse_default: escapes and character references, CDATA, and CR LF / lone CR read as LF;
-  // whitespace-only text between tags is dropped. No DTD entity is ever expanded. In place, the
-  // decoded texts stay in the buffer; embedded, a run of text is its element's value rather than
-  // a node of its own, which nearly halves the tree of a notes file.
-  pugi::xml_parse_result parsed = document.load_buffer_inplace(
-      bytes->data() + skipped, text.size(),
-      pugi::parse_default | pugi::parse_fragment | pugi::parse_embed_pcdata, pugi::encoding_utf8);
-  if (!parsed)
-    throw NotesXmlError(std::string("not well-formed XML at byte ") +
-                        std::to_string(parsed.offset) + ": " + parsed.description());
-  RequireSingleRoot(document);
-
-  pugi::xml_node root = document.document_element();
-  if (std::strcmp(root.name(), "NotesData") != 0)
-    throw NotesXmlError("the root element is <" + std::string(root.name()) + ">, not <NotesData>");
-  bool rootNs = false;
-  if (!InNoNamespace(root, false, rootNs))
-    throw NotesXmlError("the root element <NotesData> is in a namespace");
-
-  const Source source{std::move(bytes)};
-  NotesData data;
-  ForEachChild(root, rootNs, "_Cat", [&](const pugi::xml_node& list, bool listNs) {
-    auto categories = std::make_shared<std::vector<Category>>();
-    categories->reserve(CountChildren(list, "Category"));
-    ForEachChild(list, listNs, "Category", [&](const pugi::xml_node& e, bool categoryNs) {
-      categories->push_back(ReadCategory(e, categoryNs, source));
-    });
-    data._Cat = std::move(categories);
-  });
-  return data;
+  const size_t skipped = bytes->size() - StripBom(*bytes).size();
+  Reader reader(std::move(bytes), skipped);
+  return reader.Read();
 }
 
 }  // namespace vn

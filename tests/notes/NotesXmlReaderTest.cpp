@@ -80,6 +80,8 @@ TEST(NotesXmlReader, FollowsTheReadingRules) {
       {"elements in a namespace are not ours",
        "<NotesData><_Cat xmlns=\"urn:other\"><Category /></_Cat></NotesData>",
        {}},
+      {"zeros after the end, as a crash may leave behind a file",
+       "<NotesData><_Cat /></NotesData>" + std::string(3, '\0'), Cats({})},
       {"comments and processing instructions are skipped",
        "<!-- c --><NotesData><!-- c --><_Cat><?pi x?><Category><name>a<!-- c -->b</name>"
        "</Category></_Cat></NotesData><!-- c -->",
@@ -118,6 +120,8 @@ TEST(NotesXmlReader, RejectsWhatIsNotANotesDocument) {
       {"cut off", kBom + kDecl + "<NotesData><_Cat><Category><name>ab", "not well-formed"},
       {"two roots", "<NotesData /><NotesData />", "more than one root"},
       {"text after the root", "<NotesData />trailing", "text outside"},
+      {"one character after the root", "<NotesData />x", "text outside"},
+      {"a processing instruction without a target", "<? x?><NotesData />", "not well-formed"},
       {"text before the root", "x<NotesData />", "text outside"},
       {"declaration only", kBom + kDecl, "no root element"},
       {"not XML at all", "hello", "text outside"},
@@ -132,6 +136,17 @@ TEST(NotesXmlReader, RejectsWhatIsNotANotesDocument) {
           << c.what << ": " << e.what();
     }
   }
+}
+
+// Elements nested far deeper than any notes file are read without running out of stack.
+TEST(NotesXmlReader, DeepNestingIsSkippedWithoutRecursion) {
+  std::string inner;
+  for (int i = 0; i < 200000; ++i) inner += "<x>";
+  for (int i = 0; i < 200000; ++i) inner += "</x>";
+  EXPECT_EQ(ReadNotesXml("<NotesData>" + inner +
+                         "<_Cat><Category><name>n</name></Category></_Cat>"
+                         "</NotesData>"),
+            Cats({{0, 0, "n", nullptr}}));
 }
 
 TEST(NotesXmlReader, StripBomDropsOnlyALeadingMark) {
