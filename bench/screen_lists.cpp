@@ -1,7 +1,8 @@
-// Opening a category of 9,999 notes on the notes screen: the tap on its row, which draws one row
-// per note, and the rest of that frame. Opening it after a one-note category draws 9,998 new rows;
-// opening it again while its rows are still there (as returning from one of its notes does) draws
-// over the rows it has. BM_ReopenAgainstOpen measures both in turns in each iteration and reports
+// Opening a category of 9,999 notes on the notes screen: the tap on its row, which draws the rows
+// around what the list's viewport shows (a few dozen, however long the list), and the rest of that
+// frame. Opening it after a one-note category adds the rows that category did not need; opening
+// it again while its rows are still there (as returning from one of its notes does) draws over
+// the rows it has. BM_ReopenAgainstOpen measures both in turns in each iteration and reports
 // reopen / open as "ratio". Run with --benchmark_repetitions=5 and read the medians.
 #include <stdlib.h>
 
@@ -48,6 +49,12 @@ class Screen {
     engine().RunFrame(1.0f / 60.0f);
   }
   size_t rows() const { return ui_->note0->parent()->childCount(); }
+  // The list shows the large category: its last row is there, and only a few dozen rows.
+  bool drawnLarge() const {
+    const auto* parent = ui_->note0->parent();
+    return rows() < 100 &&
+           parent->GetChild(rows() - 1)->name() == std::to_string(kNotes - 1) + "Note1";
+  }
   void Back() { ui_->OpenCats(); }
 
   vn::platform::GameObject* large_ = nullptr;
@@ -72,7 +79,7 @@ class Screen {
   vn::UI* ui_ = nullptr;
 };
 
-// Opening the large category after a short one: 9,999 rows copied and laid out.
+// Opening the large category after a short one.
 void BM_OpenLargeCategory(benchmark::State& state) {
   Screen screen;
   if (!screen.ready()) {
@@ -86,7 +93,7 @@ void BM_OpenLargeCategory(benchmark::State& state) {
     state.ResumeTiming();
     screen.Open(screen.large_);
     state.PauseTiming();
-    if (screen.rows() != kNotes) state.SkipWithError("rows missing");
+    if (!screen.drawnLarge()) state.SkipWithError("rows missing");
     screen.Back();
     state.ResumeTiming();
   }
@@ -105,7 +112,7 @@ void BM_ReopenLargeCategory(benchmark::State& state) {
   for (auto _ : state) {
     screen.Open(screen.large_);
     state.PauseTiming();
-    if (screen.rows() != kNotes) state.SkipWithError("rows missing");
+    if (!screen.drawnLarge()) state.SkipWithError("rows missing");
     screen.Back();
     state.ResumeTiming();
   }
@@ -135,7 +142,7 @@ void BM_ReopenAgainstOpen(benchmark::State& state) {
     start = Clock::now();
     screen.Open(screen.large_);
     reopen += Seconds(Clock::now() - start);
-    if (screen.rows() != kNotes) state.SkipWithError("rows missing");
+    if (!screen.drawnLarge()) state.SkipWithError("rows missing");
     screen.Back();
   }
   const double n = static_cast<double>(state.iterations());
