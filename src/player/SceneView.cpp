@@ -85,8 +85,12 @@ void SceneView::Step(float dt) {
 void SceneView::Refresh() {
   bool moved = layout_.Update(engine_, size());
   // Long lists make the rows a scroll or a new size brings into view before anything is drawn;
-  // the rows they made are laid out at once.
-  if (engine_.FollowViewports()) moved = layout_.Update(engine_, size()) || moved;
+  // the rows they made are laid out at once. A row held pressed may now show another entry, so
+  // the press is let go: releasing it taps nothing.
+  if (engine_.FollowViewports()) {
+    moved = layout_.Update(engine_, size()) || moved;
+    pressed_ = nullptr;
+  }
   // The app sees the canvas as its screen, so sizes it derives from the screen scale with the rest.
   const QSizeF canvas = layout_.canvasSize();
   engine_.screen().width = static_cast<int>(std::lround(canvas.width()));
