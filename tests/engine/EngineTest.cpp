@@ -11,6 +11,7 @@
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/RectTransform.h"
+#include "platform/engine/RowSource.h"
 #include "platform/engine/SceneDump.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Text.h"
@@ -46,6 +47,85 @@ json TreeScene() {
         {"name": "Controller", "behaviours": [{"type": "Probe", "fields": {"list": "Canvas/List"}}]}
       ]}]
   })");
+}
+
+// A list that makes a row "R<n>" with a part "P<n>" when a lookup asks for either.
+class MadeRows final : public platform::RowSource {
+ public:
+  MadeRows(platform::Engine& engine, GameObject& parent) : engine_(engine), parent_(&parent) {
+    engine_.AddRowSource(*this);
+  }
+  ~MadeRows() override { engine_.RemoveRowSource(*this); }
+
+  bool FollowViewport() override {
+    ++follows;
+    return false;
+  }
+  GameObject* MakeNamed(std::string_view name, bool hiddenToo) override {
+    if (name.size() < 2 || (name[0] != 'R' && name[0] != 'P')) return nullptr;
+    if (!hiddenToo && !parent_->activeInHierarchy()) return nullptr;
+    const std::string n(name.substr(1));
+    GameObject* row = parent_->Find("R" + n);
+    if (!row) {
+      row = parent_->AddChild(std::make_unique<GameObject>("R" + n));
+      row->AddChild(std::make_unique<GameObject>("P" + n));
+      ++made;
+    }
+    return name[0] == 'R' ? row : row->Find("P" + n);
+  }
+  GameObject* RowParent() const override { return parent_; }
+
+  int follows = 0, made = 0;
+
+ private:
+  platform::Engine& engine_;
+  platform::Handle<GameObject> parent_;
+};
+
+// A lookup that finds nothing is offered to the lists, which make the row it names: by name only
+// in a shown list, by path in a hidden one too, and only below the list's own parent. Every frame
+// lets the lists follow their viewports, until they unregister.
+TEST(EngineRowSource, LookupsMakeTheRowsTheyAddressAndFramesLetListsFollow) {
+  EngineFixture f(TreeScene());
+  auto& e = f.engine;
+  auto shown = std::make_unique<MadeRows>(e, *e.FindPath("Canvas/List"));
+  MadeRows hidden(e, *e.FindPath("Canvas/Hidden"));
+
+  struct Case {
+    const char* query;
+    bool byPath;
+    const char* expectedParent;  // nullptr: not found
+  } cases[] = {
+      {"R7", false, "List"},
+      {"P8", false, "R8"},
+      {"Canvas/List/R9/P9", true, "R9"},
+      {"Canvas/Hidden/R4", true, "Hidden"},
+      {"Canvas/Shown/R5", true, nullptr},  // not a list's parent
+      {"Q1", false, nullptr},              // no list makes it
+  };
+  for (const auto& c : cases) {
+    GameObject* found = c.byPath ? e.FindPath(c.query) : e.Find(c.query);
+    if (!c.expectedParent) {
+      EXPECT_EQ(found, nullptr) << c.query;
+    } else {
+      ASSERT_NE(found, nullptr) << c.query;
+      EXPECT_EQ(found->parent()->name(), c.expectedParent) << c.query;
+    }
+  }
+  EXPECT_EQ(shown->made, 3);
+  EXPECT_EQ(hidden.made, 1);
+  // Made once: the next lookup finds the row there.
+  EXPECT_EQ(e.Find("R7"), e.FindPath("Canvas/List/R7"));
+  EXPECT_EQ(shown->made, 3);
+
+  e.RunFrame(1 / 60.f);
+  e.RunFrame(1 / 60.f);
+  EXPECT_EQ(shown->follows, 2);
+  EXPECT_EQ(hidden.follows, 2);
+  shown.reset();
+  EXPECT_EQ(e.Find("R20"), nullptr);
+  e.RunFrame(1 / 60.f);
+  EXPECT_EQ(hidden.follows, 3);
 }
 
 TEST(EngineLookup, PathsReachHiddenObjectsButNamesOnlyShownOnes) {

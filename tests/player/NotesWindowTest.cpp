@@ -338,6 +338,55 @@ TEST(NotesWindowScrolling, TheWheelBringsTheLastRowIntoViewAndAClickOnItOpensIt)
   EXPECT_EQ(sub->Find("btnSubtxt")->GetComponent<platform::Text>()->text, "Category 29");
 }
 
+// A list of thousands of categories holds rows only around what it shows; a far turn of the
+// wheel brings the rows there before the window draws, with no engine frame in between, and a
+// press held across the scroll taps nothing when it is let go.
+TEST(NotesWindowScrolling, AFarScrollDrawsTheRowsThereAtOnce) {
+  NotesData data;
+  data._Cat = CategoryList({});
+  for (int c = 0; c < 5000; ++c)
+    data._Cat->push_back({0, c % 5, "Category " + std::to_string(c), nullptr});
+  NotesWindow w({}, {540, 960}, data);
+  const QRectF viewport = w.RectOf(kCatView);
+  // The category whose name button is at `y` in the window or, when `y` falls in the gap
+  // between two rows, just above it; -1 for none.
+  auto entryAt = [&](qreal y) {
+    for (qreal above = 0; above < 40; above += 5) {
+      const platform::GameObject* button =
+          w.view->layout().ButtonAt({viewport.center().x(), y - above});
+      if (!button || button->name().find("Category") == std::string::npos) continue;
+      const int index = RowIndex(button->name());
+      const auto* label = button->GetChild(0)->GetComponent<platform::Text>();
+      EXPECT_EQ(label->text, "Category " + std::to_string(index));
+      return index;
+    }
+    return -1;
+  };
+  const qreal top = viewport.top() + viewport.height() * 0.1;
+  const qreal middle = viewport.center().y();
+  const qreal bottom = viewport.bottom() - viewport.height() * 0.1;
+
+  QTest::mousePress(w.view.get(), Qt::LeftButton, {},
+                    QPointF(viewport.center().x(), middle).toPoint());
+  Wheel(w.view.get(), viewport.center(), -2000);
+  const int shown = entryAt(middle);
+  EXPECT_GT(shown, 1000);
+  EXPECT_LT(entryAt(top), shown);
+  EXPECT_GT(entryAt(bottom), shown);
+  EXPECT_LT(w.At(kCatPar)->childCount(), 100u);
+  QTest::mouseRelease(w.view.get(), Qt::LeftButton, {},
+                      QPointF(viewport.center().x(), middle).toPoint());
+  w.Frames(2);
+  EXPECT_TRUE(w.At("Main/Canvas/CatList")->activeSelf());
+
+  // The rows there take clicks as any others.
+  w.ClickAt({viewport.center().x(), middle});
+  EXPECT_TRUE(w.At("Main/Canvas/NotesList")->activeSelf());
+  const platform::GameObject* sub = w.At("Main/Canvas/TopButton/bgImage")->GetChild(1);
+  EXPECT_EQ(sub->Find("btnSubtxt")->GetComponent<platform::Text>()->text,
+            "Category " + std::to_string(shown));
+}
+
 TEST(NotesWindowScrolling, TheWheelScrollsTheListOnlyWhereTheListIsOnTop) {
   struct Case {
     const char* what;
