@@ -95,7 +95,9 @@ class NotesWindow {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view_.get(), &event);
     Frame();
-    QCoreApplication::processEvents();
+    // Painted now: an update the wheel asked for would wait for the event loop, and the time
+    // would leave out the paint.
+    view_->repaint();
   }
 
  private:
