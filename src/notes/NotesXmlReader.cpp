@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vn {
@@ -153,7 +154,9 @@ size_t CountAhead(std::string_view text, size_t from, std::string_view name,
 class Reader {
  public:
   Reader(std::shared_ptr<std::string> bytes, size_t skipped)
-      : owner_(bytes), base_(bytes->data() + skipped), text_(base_, bytes->size() - skipped) {}
+      : owner_(std::move(bytes)),
+        base_(owner_->data() + skipped),
+        text_(base_, owner_->size() - skipped) {}
 
   NotesData Read() {
     // XML cannot hold NUL, and our writer never writes one: the document ends at the first,

@@ -351,7 +351,7 @@ TEST(NotesWindowScrolling, AFarScrollDrawsTheRowsThereAtOnce) {
   // The category whose name button is at `y` in the window or, when `y` falls in the gap
   // between two rows, just above it; -1 for none.
   auto entryAt = [&](qreal y) {
-    for (qreal above = 0; above < 40; above += 5) {
+    for (int above = 0; above < 40; above += 5) {
       const platform::GameObject* button =
           w.view->layout().ButtonAt({viewport.center().x(), y - above});
       if (!button || button->name().find("Category") == std::string::npos) continue;

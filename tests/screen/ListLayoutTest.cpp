@@ -174,6 +174,7 @@ TEST(LargeList, RowsFollowTheScrollOffset) {
     const auto rows = s.Rows(kNotePar);
     EXPECT_LT(rows.size(), 100u);
     std::vector<int> entries;
+    entries.reserve(rows.size());
     for (const auto& row : rows) entries.push_back(row == "Note1" ? 0 : RowIndex(row));
     EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
     EXPECT_EQ(entries.back(), kNotes - 1);
