@@ -16,7 +16,6 @@
 #include "platform/engine/InputField.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Text.h"
-#include "screen/ListRows.h"
 #include "screen/ListWindow.h"
 #include "screen/NoteTitle.h"
 #include "screen/Palette.h"
@@ -277,17 +276,19 @@ void UI::DrawEntry(GameObject& row, bool categories, int i) {
     text = n->shorttext.value_or("");
     color = n->color;
   }
-  SetLabel(row.Find("0000Category/Text"), text);
-  if (GameObject* swatch = row.Find("0000Color"))
+  CreateItem(text, i, &row, color);
+}
+
+void UI::CreateItem(const std::string& txt, [[maybe_unused]] int i, GameObject* cat, int color) {
+  // Called before the row is named for entry `i`: its parts still carry the template's names.
+  if (!cat) return;
+  SetLabel(cat->Find("0000Category/Text"), txt);
+  if (GameObject* swatch = cat->Find("0000Color"))
     if (auto* image = swatch->GetComponent<platform::Image>()) image->color = SetColors(color);
 }
 
 platform::Color UI::SetColors(int color) {
   return PaletteColor(color);
-}
-
-void UI::SetNames(GameObject* instance, int i) {
-  if (instance) NameRowParts(*instance, i);
 }
 
 std::string UI::GetName(int i) {

@@ -51,8 +51,10 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   // category `cat_num` for `note0`. The template shows entry 0; the other entries get rows only
   // around what the list's viewport shows (ListWindow), made afresh from the template.
   void LoadCats(platform::GameObject* cat, int cat_num);
+  // Shows `txt` and colour `color` on `cat`, the row drawn for entry `i` (a fresh copy of the
+  // template, or the template itself for entry 0); the list names the row for its entry.
+  void CreateItem(const std::string& txt, int i, platform::GameObject* cat, int color);
   static platform::Color SetColors(int color);
-  void SetNames(platform::GameObject* instance, int i);
   static std::string GetName(int i);
 
   // Appends a dictated note to the open category.

@@ -49,6 +49,26 @@ json TreeScene() {
   })");
 }
 
+// A lookup by path or by name, and the name of the parent of what it should find.
+struct LookupCase {
+  const char* query;
+  bool byPath;
+  const char* expectedParent;  // nullptr: not found
+};
+
+template <size_t N>
+void ExpectLookups(platform::Engine& e, const LookupCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    GameObject* found = c.byPath ? e.FindPath(c.query) : e.Find(c.query);
+    if (!c.expectedParent) {
+      EXPECT_EQ(found, nullptr) << c.query;
+    } else {
+      ASSERT_NE(found, nullptr) << c.query;
+      EXPECT_EQ(found->parent()->name(), c.expectedParent) << c.query;
+    }
+  }
+}
+
 // A list that makes a row "R<n>" with a part "P<n>" when a lookup asks for either.
 class MadeRows final : public platform::RowSource {
  public:
@@ -91,11 +111,7 @@ TEST(EngineRowSource, LookupsMakeTheRowsTheyAddressAndFramesLetListsFollow) {
   auto shown = std::make_unique<MadeRows>(e, *e.FindPath("Canvas/List"));
   MadeRows hidden(e, *e.FindPath("Canvas/Hidden"));
 
-  struct Case {
-    const char* query;
-    bool byPath;
-    const char* expectedParent;  // nullptr: not found
-  } cases[] = {
+  const LookupCase cases[] = {
       {"R7", false, "List"},
       {"P8", false, "R8"},
       {"Canvas/List/R9/P9", true, "R9"},
@@ -103,15 +119,7 @@ TEST(EngineRowSource, LookupsMakeTheRowsTheyAddressAndFramesLetListsFollow) {
       {"Canvas/Shown/R5", true, nullptr},  // not a list's parent
       {"Q1", false, nullptr},              // no list makes it
   };
-  for (const auto& c : cases) {
-    GameObject* found = c.byPath ? e.FindPath(c.query) : e.Find(c.query);
-    if (!c.expectedParent) {
-      EXPECT_EQ(found, nullptr) << c.query;
-    } else {
-      ASSERT_NE(found, nullptr) << c.query;
-      EXPECT_EQ(found->parent()->name(), c.expectedParent) << c.query;
-    }
-  }
+  ExpectLookups(e, cases);
   EXPECT_EQ(shown->made, 3);
   EXPECT_EQ(hidden.made, 1);
   // Made once: the next lookup finds the row there.
@@ -131,11 +139,7 @@ TEST(EngineRowSource, LookupsMakeTheRowsTheyAddressAndFramesLetListsFollow) {
 TEST(EngineLookup, PathsReachHiddenObjectsButNamesOnlyShownOnes) {
   EngineFixture f(TreeScene());
   auto& e = f.engine;
-  struct Case {
-    const char* query;
-    bool byPath;
-    const char* expectedParent;  // nullptr: not found
-  } cases[] = {
+  const LookupCase cases[] = {
       {"Canvas/Hidden/Leaf", true, "Hidden"},
       {"Canvas/Shown/Deep/Leaf", true, "Deep"},
       {"Canvas/Nope", true, nullptr},
@@ -144,15 +148,7 @@ TEST(EngineLookup, PathsReachHiddenObjectsButNamesOnlyShownOnes) {
       {"Hidden", false, nullptr},
       {"Deep", false, "Shown"},
   };
-  for (const auto& c : cases) {
-    GameObject* found = c.byPath ? e.FindPath(c.query) : e.Find(c.query);
-    if (!c.expectedParent) {
-      EXPECT_EQ(found, nullptr) << c.query;
-    } else {
-      ASSERT_NE(found, nullptr) << c.query;
-      EXPECT_EQ(found->parent()->name(), c.expectedParent) << c.query;
-    }
-  }
+  ExpectLookups(e, cases);
 }
 
 TEST(EngineLookup, ActiveInHierarchyFollowsEveryAncestor) {
