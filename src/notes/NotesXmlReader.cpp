@@ -13,7 +13,9 @@ namespace vn {
 // The notes file is read in one pass over its bytes, building the records as the elements go by:
 // no tree of the document is held beside them, so a large file costs its bytes and its records.
 // The texts are decoded in place in the buffer (a decoded text is never longer than its markup)
-// and the records view them there.
+// and the records view them there. Lists grow as their entries arrive, never sized by looking
+// ahead: each byte is looked at a bounded number of times, and a list holds room only for the
+// records it has.
 
 namespace {
 
@@ -74,7 +76,8 @@ size_t DecodeReference(std::string_view in, char*& out) {
   if (in.size() < 4 || in[1] != '#') return 0;
   const bool hex = in[2] == 'x';
   const size_t digits = hex ? 3 : 2;
-  const size_t semicolon = in.find(';', digits);
+  // A reference is short; looking no further keeps a run of "&#" without ";" linear.
+  const size_t semicolon = in.substr(0, 40).find(';', digits);
   if (semicolon == std::string_view::npos || semicolon == digits) return 0;
   std::uint32_t cp = 0;
   auto [end, error] = std::from_chars(in.data() + digits, in.data() + semicolon, cp, hex ? 16 : 10);
@@ -135,20 +138,6 @@ std::int32_t IntOf(std::string_view name, std::string_view text) {
     throw NotesXmlError("<" + std::string(name) + "> holds \"" + std::string(text.substr(0, 40)) +
                         (text.size() > 40 ? "…" : "") + "\", which is not a 32-bit integer");
   return value;
-}
-
-// How many elements named `name` follow `from` before `until` first occurs: a guess at the
-// length of a list, to size its array once. Only the array's room depends on it.
-size_t CountAhead(std::string_view text, size_t from, std::string_view name,
-                  std::string_view until) {
-  const size_t stop = std::min(text.find(until, from), text.size());
-  size_t count = 0;
-  for (size_t at = text.find(name, from); at < stop; at = text.find(name, at + name.size())) {
-    const size_t next = at + name.size();
-    if (next < text.size() && (text[next] == '>' || text[next] == '/' || IsXmlSpace(text[next])))
-      ++count;
-  }
-  return count;
 }
 
 class Reader {
@@ -334,9 +323,7 @@ class Reader {
     switch (parent.role) {
       case Role::Root:
         if (name == "_Cat") {
-          auto categories = std::make_shared<std::vector<Category>>();
-          categories->reserve(CountAhead(text_, at_, "<Category", "</_Cat>"));
-          data_._Cat = std::move(categories);
+          data_._Cat = std::make_shared<std::vector<Category>>();
           child.role = Role::CategoryList;
         }
         return;
@@ -352,9 +339,7 @@ class Reader {
         if (name == "color") Field(child, category.color);
         if (name == "name") Field(child, category.name);
         if (name == "_Note") {
-          auto notes = std::make_shared<std::vector<Notes>>();
-          notes->reserve(CountAhead(text_, at_, "<Notes", "</_Note>"));
-          category._Note = std::move(notes);
+          category._Note = std::make_shared<std::vector<Notes>>();
           child.role = Role::NoteList;
         }
         return;

@@ -1,3 +1,9 @@
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "NotesTestSupport.h"
@@ -166,6 +172,80 @@ TEST(NotesXmlReader, InPlaceTextsOutliveTheCallersBuffer) {
   }
   EXPECT_EQ(read, Notes1({{0, 0, "a & b", "one\ntwo"}}));
   EXPECT_EQ(ReadNotesXml(WriteNotesXml(read)), read);
+}
+
+// Lists the app writes when they are emptied (`<_Note />`, `<_Cat/>`) and stray references end
+// nowhere the reader could look ahead to: loading them must stay linear in the file's size.
+TEST(NotesXmlReader, LoadTimeIsLinearInTheFileSize) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"emptied note lists", "<NotesData><_Cat>" +
+                                 repeat("<Category><name>c</name><_Note /></Category>", 40000) +
+                                 "</_Cat></NotesData>"},
+      {"empty category lists", "<NotesData>" + repeat("<_Cat/>", 40000) + "</NotesData>"},
+      {"references without an end", InNote("<fulltext>" + repeat("&#1", 200000) + "</fulltext>")},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(ReadNotesXml(c.text)) << c.what;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    // Linear, each takes milliseconds; looking ahead to the end of the file took many seconds.
+    EXPECT_LT(took.count(), 2.0) << c.what;
+  }
+}
+
+// The sanitizers reserve terabytes of address space, so a limit on it cannot work under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceLimitWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+long AddressSpaceInUse() {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// Reads `text` in a child that may take only `spare` bytes more address space: 0 when it reads
+// all of it (201 lists, the last of 200,000 notes), 2 when memory ran out.
+int LoadWithAddressSpaceToSpare(const std::string& text, rlim_t spare) {
+  const rlim_t limit = static_cast<rlim_t>(AddressSpaceInUse()) + spare;
+  const rlimit bound{limit, limit};
+  if (::setrlimit(RLIMIT_AS, &bound) != 0) return 3;
+  try {
+    const NotesData read = ReadNotesXml(text);
+    return read._Cat->size() == 201 && read._Cat->back()._Note->size() == 200000 ? 0 : 1;
+  } catch (const std::bad_alloc&) {
+    std::fputs("out of memory\n", stderr);
+    return 2;
+  }
+}
+
+// What a load holds is bounded by the records: empty lists before a long one take no room of it.
+TEST(NotesXmlReader, MemoryIsBoundedByTheRecordsHeld) {
+  if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "a sanitizer owns the address space";
+  std::string text = "<NotesData><_Cat>";
+  for (int i = 0; i < 200; ++i) text += "<Category><_Note /></Category>";
+  text += "<Category><_Note>";
+  for (int i = 0; i < 200000; ++i) text += "<Notes><color>1</color></Notes>";
+  text += "</_Note></Category></_Cat></NotesData>";
+  // 200,000 notes take some 15 MB; room for 200 lists of them would take gigabytes.
+  EXPECT_EXIT(std::_Exit(LoadWithAddressSpaceToSpare(text, 256u << 20)),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
