@@ -211,6 +211,7 @@ NativeControls::Field NativeControls::MakeField(platform::InputField& field) {
   else
     static_cast<QPlainTextEdit*>(f.widget)->setPlainText(QString::fromStdString(field.text()));
   applying_ = false;
+  f.showNewest = true;
   f.engineText = field.text();
   return f;
 }
@@ -245,6 +246,7 @@ void NativeControls::SyncField(platform::InputField& field, const PlacedObject& 
       else
         static_cast<QPlainTextEdit&>(widget).setPlainText(QString::fromStdString(field.text()));
       applying_ = false;
+      f.showNewest = true;
     }
     f.engineText = field.text();
   }
@@ -291,6 +293,15 @@ void NativeControls::SyncField(platform::InputField& field, const PlacedObject& 
     if (edit.isReadOnly() == field.interactable) edit.setReadOnly(!field.interactable);
   }
   if (widget.isHidden() == reachable) widget.setVisible(reachable);
+  // Text the app put in a field (a transcript appended, most often) is read from its end: once
+  // the field has its place and font, the cursor goes there and the view follows it, so the
+  // newest words are never out of sight.
+  if (f.showNewest && f.multiline && reachable) {
+    auto& edit = static_cast<QPlainTextEdit&>(widget);
+    edit.moveCursor(QTextCursor::End);
+    edit.ensureCursorVisible();
+    f.showNewest = false;
+  }
 }
 
 NativeControls::Combo NativeControls::MakeCombo(platform::Dropdown& dropdown) {

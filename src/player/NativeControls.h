@@ -45,7 +45,8 @@ class NativeControls {
   struct Field {
     QWidget* widget = nullptr;
     bool multiline = false;
-    std::string engineText;  // the field's text at the last Sync
+    std::string engineText;   // the field's text at the last Sync
+    bool showNewest = false;  // the app set the text: scroll to its end once placed
   };
   struct Combo {
     QComboBox* widget = nullptr;

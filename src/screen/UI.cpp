@@ -402,6 +402,8 @@ void UI::btnCloseWndEdit() {
 void UI::btnShowCreateCat() {
   if (!wndCreateCat) return;
   Show(wndCreateCat, true);
+  // A new category starts from an empty name; the last one typed would make a duplicate.
+  if (auto* field = FieldBelow(wndCreateCat)) field->SetText("");
   SetShownLabel("ttl_wnd_create_cat", Str(2, 6));
   SetShownLabel("btnCancel_txt2", Str(2, 9));
   SetShownLabel("btnCancel_txt1", Str(2, 9));

@@ -77,6 +77,10 @@ void UI::Update() {
   if (!held || !(engine().time().time > doubleclick)) return;
   doubleclick = engine().time().time + kBackRepeat;
 
+  // An interstitial covers the screen: Back closes it, as the phone's Back closes one, and the
+  // screen underneath stays as it was.
+  if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance; ads && ads->CloseShownAd()) return;
+
   voice* recorder = v;
   if (recorder) recorder->StopRecordButtonOnClickHandler();
   GameObject* succ = recorder ? recorder->wndSucc.get() : nullptr;
@@ -97,7 +101,11 @@ void UI::Update() {
       ShowExitWindow();
       return;
     case State::notes:
-      closeRecording();
+      // Back closes the topmost window only; the category stays open beneath it.
+      if (Shown(succ) || Shown(error)) {
+        closeRecording();
+        return;
+      }
       state = State::categories;
       SetState();
       return;
@@ -106,7 +114,10 @@ void UI::Update() {
       SetState();
       return;
     case State::note:
-      closeRecording();
+      if (Shown(succ) || Shown(error)) {
+        closeRecording();
+        return;
+      }
       if (GameObject* sub = btnSub) {
         if (auto* button = sub->GetComponent<platform::Button>()) {
           engine().eventSystem().currentSelectedGameObject = sub;

@@ -88,6 +88,12 @@ void AdmobUIManagerNEW::DropInterstitial() {
   interstitial.reset();
 }
 
+bool AdmobUIManagerNEW::CloseShownAd() {
+  if (!interstitial || !interstitial->IsShown()) return false;
+  interstitial->BackPressed();
+  return true;
+}
+
 void AdmobUIManagerNEW::RequestInterstitial() {
   DropInterstitial();
   failed_ = false;

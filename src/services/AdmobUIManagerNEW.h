@@ -34,6 +34,8 @@ class AdmobUIManagerNEW : public platform::Behaviour {
 
   bool isAdsShow();
   void ShowAds();
+  // Passes the Back key to an interstitial on screen; false when none is shown.
+  bool CloseShownAd();
 
   void RequestInterstitial();
   platform::AdRequest CreateAdRequest();

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <typeinfo>
 
 #include "core/Global.h"
@@ -25,6 +26,7 @@
 #include "services/AdmobUIManagerNEW.h"
 #include "services/FAnalytics.h"
 #include "speech/LanguageCode.h"
+#include "speech/MediaManager.h"
 #include "speech/SecretMask.h"
 #include "speech/SendAgainLabel.h"
 #include "speech/VoxClient.h"
@@ -39,6 +41,7 @@ using platform::GameObject;
 constexpr const char* kFieldPath = "Scroll View/Viewport/Content/TMPInputFieldTxt";
 constexpr const char* kDropdownPath = "Canvas/Msg/wndSettings/Loading/Dropdown_Language";
 constexpr const char* kDropdownAction = "LanguageDropdownOnValueChanged";
+constexpr const char* kAlternativesLabel = "Detected alternative: ";
 
 void Show(GameObject* object, bool shown) {
   if (object) object->SetActive(shown);
@@ -150,8 +153,10 @@ void voice::Unsubscribe() {
 // ---- windows ----
 
 void voice::MicrophoneDetect() {
-  const auto microphone = engine().services().Get<platform::Microphone>();
-  if (microphone && !microphone->devices().empty()) return;
+  if (!HasMicrophone()) ShowNoMicrophone();
+}
+
+void voice::ShowNoMicrophone() {
   Show(wndError, true);
   ShowSendAgain(false);
   if (Global(engine()).LANGUAGE() == 1)
@@ -165,7 +170,8 @@ void voice::MicrophoneDetect() {
 void voice::ShowRecordWnd() {
   if (Shown(wndError)) Show(wndError, false);
   Show(wndSucc, true);
-  SetInteractable(_stopRecordButton, true);
+  // Stop has something to stop only while a take records.
+  SetInteractable(_stopRecordButton, IsRecordingTake());
 
   if (wndSucc) {
     const float size = static_cast<float>(engine().screen().width) / 15.0f;
@@ -212,20 +218,32 @@ void voice::CloseErrorWnd() {
 // ---- recording ----
 
 void voice::StartRecordButtonOnClickHandler() {
+  if (IsRecordingTake()) return;
+  if (_speechRecognition) _speechRecognition->StartRecord(false);
+  // Without a microphone nothing records, and no reply would ever come back to end a wait.
+  if (!IsRecordingTake()) {
+    if (HasMicrophone()) engine().log().Write("voice: the microphone did not start");
+    ShowNoMicrophone();
+    return;
+  }
   FAnalytics::RequestStartMilestone(Global(engine()));
   SetInteractable(_startRecordButton, false);
   SetInteractable(_stopRecordButton, true);
   SetInteractable(_saveNote, false);
   SetState("red_line");
   Show(loading, false);
-  if (_speechRecognition) _speechRecognition->StartRecord(false);
-  if (auto* field = FieldOf(note_text); field && !field->text().empty())
-    field->SetText(field->text() + " ");
+  SeparateNextTranscript();
   if (Shown(wndError)) Show(wndError, false);
   Play("save2");
 }
 
 void voice::StopRecordButtonOnClickHandler() {
+  // Back and the close controls come here too: with no take recording there is no request to
+  // count, report or wait for, and the controls stay as they are.
+  if (!IsRecordingTake()) {
+    SetInteractable(_stopRecordButton, false);
+    return;
+  }
   const Global prefs(engine());
   FAnalytics::RequestStopMilestone(prefs);
   FAnalytics::RecordRequest(prefs);
@@ -313,8 +331,7 @@ void voice::ShowHandsFree(bool on) {
 
 void voice::PhraseSent() {
   // Its transcript follows the text there is by now after one space, as a take's does.
-  if (auto* field = FieldOf(note_text); field && !field->text().empty())
-    field->SetText(field->text() + " ");
+  SeparateNextTranscript();
   SetState("yellow_line");
   if (Shown(wndSucc)) Show(loading, true);
 }
@@ -330,22 +347,26 @@ void voice::RecognitionSuccessEventHandler(const RecognitionResponse* response, 
 
   // The first alternative found is the transcript; every other one follows the label. A first
   // result without alternatives does not hide the words of the later ones.
+  // The label goes in only when another guess follows it: alone it would read as part of the
+  // note, and the next take would be appended after it as if it were one.
   const SpeechRecognitionAlternative* first = nullptr;
-  std::string extra = "\nDetected alternative: ";
+  std::string others;
   if (response)
     for (const auto& result : response->results)
       for (const auto& alternative : result.alternatives) {
         if (!first)
           first = &alternative;
         else
-          extra += alternative.transcript + ", ";
+          others += alternative.transcript + ", ";
       }
   if (!first) {
     NoWords();
     return;
   }
+  std::string added = first->transcript;
+  if (!others.empty()) added += std::string("\n") + kAlternativesLabel + others;
   if (_speechRecognitionResult)
-    _speechRecognitionResult->SetText(_speechRecognitionResult->text() + first->transcript + extra);
+    _speechRecognitionResult->SetText(_speechRecognitionResult->text() + added);
 }
 
 void voice::LongRecognitionSuccessEventHandler(const OperationResponse* operation, long) {
@@ -454,6 +475,34 @@ void voice::LanguageDropdownOnValueChanged(int value) {
 }
 
 // ---- shared steps ----
+
+bool voice::IsRecordingTake() const {
+  const VoxClient* client = _speechRecognition.get();
+  return client && client->_mediaManager && client->_mediaManager->IsRecording;
+}
+
+void voice::SeparateNextTranscript() {
+  // One space between the text so far and the next transcript; a take that brought no words
+  // already left one, and text ending in a line break needs none. After a line of other
+  // guesses the next words start a line of their own, so they never read as one more guess.
+  auto* field = FieldOf(note_text);
+  if (!field || field->text().empty()) return;
+  const std::string& text = field->text();
+  const size_t lineStart = text.rfind('\n');
+  const std::string_view lastLine =
+      std::string_view(text).substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+  if (lineStart != std::string::npos && lastLine.starts_with(kAlternativesLabel)) {
+    field->SetText(text + "\n");
+    return;
+  }
+  const char last = text.back();
+  if (last != ' ' && last != '\n') field->SetText(text + " ");
+}
+
+bool voice::HasMicrophone() const {
+  const auto microphone = engine().services().Get<platform::Microphone>();
+  return microphone && !microphone->devices().empty();
+}
 
 std::string voice::Str(int group, int item) const {
   return L ? L->L.w(Global(engine()).LANGUAGE(), group, item) : std::string();

@@ -63,6 +63,8 @@ class voice : public platform::Behaviour {
 
   // True while a failed take is kept for "Send again".
   bool HasKeptTake() const { return keptTake_ != nullptr; }
+  // True while a take records (between start and stop), not while hands-free listens.
+  bool IsRecordingTake() const;
 
   // The notes screen: the behaviour that takes dictated notes (NoteSink).
   platform::Handle<platform::Behaviour> ui;
@@ -93,6 +95,10 @@ class voice : public platform::Behaviour {
   void AppendError(const std::string& text);
   void SetErrorTexts(const std::string& message, const std::string& title);
   void NoWords();
+  // The microphone the platform lists now, so one given later (a script's `mic`) counts.
+  bool HasMicrophone() const;
+  void ShowNoMicrophone();
+  void SeparateNextTranscript();
   void Subscribe();
   void Unsubscribe();
   void KeepTake(const std::shared_ptr<platform::AudioClip>& clip);

@@ -29,12 +29,11 @@ TEST(BackKey, HeldDownWalksBackOneStepPerThreeTenthsOfASecond) {
     const char* hold;
     State state;
     bool exitShown;
-    int presses;  // each accepted press stops the recording window once
   };
   const Case cases[] = {
-      {"key escape\n", State::notes, false, 1},
-      {"key escape 0.35\n", State::categories, false, 2},
-      {"key escape 0.65\n", State::categories, true, 3},
+      {"key escape\n", State::notes, false},
+      {"key escape 0.35\n", State::categories, false},
+      {"key escape 0.65\n", State::categories, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hold);
@@ -42,7 +41,7 @@ TEST(BackKey, HeldDownWalksBackOneStepPerThreeTenthsOfASecond) {
     d.Run(std::string(kOpenNote) + "frames 20\n" + c.hold);
     EXPECT_EQ(Screen(d).state, c.state);
     EXPECT_EQ(d.Shown(kExit), c.exitShown);
-    EXPECT_EQ(d.Prefs()["total_request"], c.presses);
+    EXPECT_EQ(d.Prefs()["total_request"], 0) << "a press with nothing recording sends nothing";
   }
 }
 
@@ -108,7 +107,7 @@ TEST(SettingsWindow, ShowsTheRequestCountAndRelabelsTheScreenOnlyWhenClosed) {
   d.Run("tap btnSettings\n");
   EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/ttl_wnd_setting"), "Информация");
   EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/total"), "Всего запросов:");
-  EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/total_num"), "1");  // the Back press
+  EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/total_num"), "0");  // Back sends nothing
   EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/btnCloseSettings/btn_close_txt1"), "Закрыть");
   d.Run("tap btnCloseSettings\n");
   EXPECT_FALSE(d.Shown(kSettings));

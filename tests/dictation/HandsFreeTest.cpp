@@ -44,7 +44,7 @@ TEST(HandsFree, EachPhraseGoesToTheServiceAndItsTranscriptIsAppended) {
   d.Run("frames 40\n");  // the microphone's second of speech has begun: a phrase runs
   EXPECT_EQ(d.At(kStrip)->GetComponent<platform::Image>()->sprite, "red_line");
   d.Run(kPhrase);
-  EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative: ");
+  EXPECT_EQ(d.FieldText(), "buy milk");
   ASSERT_EQ(d.peer.requests().size(), 1u);
   // The phrase is what the microphone heard from the sixth loud sample on.
   const auto heard = SamplesOf(d.peer.requests()[0]);
@@ -61,7 +61,7 @@ TEST(HandsFree, EachPhraseGoesToTheServiceAndItsTranscriptIsAppended) {
   EXPECT_FALSE(KnobOn(d));
   EXPECT_FALSE(d.engine().services().Get<platform::Microphone>()->IsRecording(""));
   d.Run(std::string("tap HandsFree\n") + kPhrase);
-  EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative:  call mum\nDetected alternative: ");
+  EXPECT_EQ(d.FieldText(), "buy milk call mum");
   EXPECT_EQ(d.peer.requests().size(), 2u);
 
   d.Run("tap btn_create\n");
@@ -117,8 +117,7 @@ TEST(HandsFree, ATakeWhileListeningSharesTheMicrophone) {
       EXPECT_EQ(wav[24] | (wav[25] << 8) | (wav[26] << 16), rate) << "the WAV header's rate";
     }
     EXPECT_GE(SamplesOf(d.peer.requests()[1]).size(), static_cast<size_t>(rate)) << rate;
-    EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative:  call mum\nDetected alternative: ")
-        << rate;
+    EXPECT_EQ(d.FieldText(), "buy milk call mum") << rate;
   }
 }
 

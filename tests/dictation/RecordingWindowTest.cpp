@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "DictationSupport.h"
@@ -16,7 +18,7 @@ TEST(Dictation, RepliesAreAppendedToTheNoteText) {
     std::vector<std::string> replies;  // one per take, in order
     std::string field;
   } cases[] = {
-      {"one result, one alternative", {Reply({{"buy milk"}})}, "buy milk\nDetected alternative: "},
+      {"one result, one alternative: no label", {Reply({{"buy milk"}})}, "buy milk"},
       {"two results",
        {Reply({{"buy milk"}, {"and bread"}})},
        "buy milk\nDetected alternative: and bread, "},
@@ -25,10 +27,13 @@ TEST(Dictation, RepliesAreAppendedToTheNoteText) {
        "buy milk\nDetected alternative: by milk, and bread, in bread, "},
       {"two takes: one space between, none before the first",
        {Reply({{"buy milk"}}), Reply({{"call mum"}})},
-       "buy milk\nDetected alternative:  call mum\nDetected alternative: "},
+       "buy milk call mum"},
+      {"a take after a line of guesses starts a line of its own",
+       {Reply({{"buy milk", "by milk"}}), Reply({{"call mum"}})},
+       "buy milk\nDetected alternative: by milk, \ncall mum"},
       {"a first result without alternatives keeps the later words",
        {R"({"results":[{},{"alternatives":[{"transcript":"call mum"}]}]})"},
-       "call mum\nDetected alternative: "},
+       "call mum"},
   };
   for (const auto& c : cases) {
     Dictation d;
@@ -54,7 +59,7 @@ TEST(Dictation, ControlsFollowTheTake) {
   d.Run(kOpenWindow);
   EXPECT_EQ(strip(), "green_line");
   EXPECT_TRUE(enabled("btn_again"));
-  EXPECT_TRUE(enabled("btn_send"));
+  EXPECT_FALSE(enabled("btn_send"));
   d.Run("tap btn_again\nframes 5\n");
   EXPECT_EQ(strip(), "red_line");
   EXPECT_FALSE(enabled("btn_again"));
@@ -102,7 +107,7 @@ TEST(Dictation, SavingHandsTheTextToTheOpenCategory) {
   EXPECT_EQ(d.FieldText(), "");
   const NotesData saved = ReadNotesXml(d.FileBytes());
   const auto& notes = *(*saved._Cat)[0]._Note;
-  EXPECT_EQ(notes.back().fulltext, "please call the dentist tomorrow\nDetected alternative: ");
+  EXPECT_EQ(notes.back().fulltext, "please call the dentist tomorrow");
   EXPECT_EQ(notes.back().shorttext, "please call the dent");
   EXPECT_TRUE(d.Shown("Main/Canvas/NotesList"));
 }
@@ -117,14 +122,54 @@ TEST(Dictation, OneDictationReportsItsMilestonesAndCountsTheRequest) {
   EXPECT_EQ(d.Prefs()["total_request"], 1);
 }
 
-TEST(Dictation, AStopWithNothingRecordedStillCountsARequest) {
-  Dictation d({.prefs = {"total_request=9"}});
-  d.Run(std::string(kOpenWindow) + "tap btn_send\nframes 5\n");
-  EXPECT_EQ(d.Prefs()["total_request"], 10);
-  EXPECT_EQ(AnalyticsOf(d.dataDir()),
-            (std::vector<std::string>{"9_request_stop", "{total_request:10}"}));
-  EXPECT_EQ(d.At(kStrip)->GetComponent<platform::Image>()->sprite, "yellow_line");
-  EXPECT_TRUE(d.peer.requests().empty());
+// Stop, Back and the windows' close controls end a take that records; with nothing recording
+// there is no request, so nothing is counted, reported, sent or waited for, and no interstitial.
+TEST(Dictation, AStopWithNothingRecordedDoesNothing) {
+  struct Case {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"stop in the ready state", std::string(kOpenWindow) + "tap btn_send\n"},
+      {"Back over the window", std::string(kOpenWindow) + "key escape\n"},
+      {"the window's close control", std::string(kOpenWindow) + "tap btn_close_wnd\n"},
+      {"Back after a take was answered",
+       std::string(kOpenWindow) + kTake + "frames 30\nkey escape\n"},
+  };
+  for (const auto& c : cases) {
+    Dictation d({.prefs = {"total_request=9"}});
+    d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
+    d.Run(c.script + "frames 5\n");
+    const size_t takes = d.peer.requests().size();
+    EXPECT_EQ(d.Prefs()["total_request"], 9 + static_cast<int>(takes)) << c.what;
+    const auto reports = AnalyticsOf(d.dataDir());
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "9_request_stop"), takes ? 1 : 0)
+        << c.what;
+    EXPECT_EQ(d.At(kStrip)->GetComponent<platform::Image>()->sprite, "green_line") << c.what;
+    EXPECT_FALSE(d.Shown(std::string(kWnd) + "/loading")) << c.what;
+    EXPECT_TRUE(
+        d.At(std::string(kWnd) + "/btn_again")->GetComponent<platform::Button>()->interactable)
+        << c.what;
+    EXPECT_FALSE(
+        d.At(std::string(kWnd) + "/btn_send")->GetComponent<platform::Button>()->interactable)
+        << c.what;
+    std::string err;
+    EXPECT_EQ(d.RunCode("settle 1\n", err), 0) << c.what << ": nothing may be left pending " << err;
+  }
+}
+
+// Stop is there to press only while a take records.
+TEST(Dictation, StopIsEnabledOnlyWhileATakeRecords) {
+  Dictation d;
+  d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
+  auto stop = [&] {
+    return d.At(std::string(kWnd) + "/btn_send")->GetComponent<platform::Button>()->interactable;
+  };
+  d.Run(kOpenWindow);
+  EXPECT_FALSE(stop()) << "ready";
+  d.Run("tap btn_again\nframes 5\n");
+  EXPECT_TRUE(stop()) << "recording";
+  d.Run("tap btn_send\nsettle 10\ntap btn_close_wnd\ntap btnAddNote\n");
+  EXPECT_FALSE(stop()) << "opened again after a take";
 }
 
 TEST(Dictation, TheTextFieldScalesWithTheScreenAndIsLabelledInTheInterfaceLanguage) {
@@ -168,11 +213,24 @@ TEST(Dictation, WithoutAMicrophoneTheErrorWindowOpensAtStartUp) {
     EXPECT_EQ(d.Text(kErrorText), c.message);
     EXPECT_EQ(d.Text(kErrorTitle), c.title);
     EXPECT_FALSE(d.Shown(kSendAgain));
-    // Recording does nothing, and no reply will enable start again.
-    d.Run(std::string(kOpenWindow) + "tap btn_again\nframes 5\ntap btn_send\nframes 5\n");
-    EXPECT_TRUE(d.peer.requests().empty());
-    EXPECT_FALSE(
-        d.At(std::string(kWnd) + "/btn_again")->GetComponent<platform::Button>()->interactable);
+    // Start, on the recording window or the error window's repeat button, only says again that
+    // there is no microphone: nothing records, nothing waits, start stays ready for a later one.
+    d.Run(kOpenWindow);
+    for (const char* start : {"tap btn_again\n", "tap btn_repeat\n"}) {
+      d.Run(std::string(start) + "frames 5\ntap btn_send\nframes 5\n");
+      EXPECT_TRUE(d.peer.requests().empty()) << start;
+      EXPECT_TRUE(d.Shown(kError)) << start;
+      EXPECT_EQ(d.Text(kErrorText), c.message) << start;
+      EXPECT_EQ(d.At(kStrip)->GetComponent<platform::Image>()->sprite, "green_line") << start;
+      EXPECT_FALSE(d.Shown(std::string(kWnd) + "/loading")) << start;
+      EXPECT_TRUE(
+          d.At(std::string(kWnd) + "/btn_again")->GetComponent<platform::Button>()->interactable)
+          << start;
+      EXPECT_FALSE(
+          d.At(std::string(kWnd) + "/btn_send")->GetComponent<platform::Button>()->interactable)
+          << start;
+      EXPECT_EQ(d.Prefs()["total_request"], 0) << start;
+    }
   }
 }
 
@@ -184,7 +242,7 @@ TEST(Dictation, AMicrophoneGivenToTheScriptServesTheNextTake) {
   Dictation d({.microphone = false});
   d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
   d.Run("mic " + (wavs / "speech.wav").string() + "\n" + kOpenWindow + kTake);
-  EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative: ");
+  EXPECT_EQ(d.FieldText(), "buy milk");
 }
 
 }  // namespace

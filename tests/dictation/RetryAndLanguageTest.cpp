@@ -36,7 +36,7 @@ TEST(SendAgain, AFailedTakeIsSentAgainWithTheSameAudio) {
     const auto requests = d.peer.requests();
     ASSERT_EQ(requests.size(), 2u) << c.what;
     EXPECT_EQ(AudioOf(requests[1]), AudioOf(requests[0])) << c.what;
-    EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative: ") << c.what;
+    EXPECT_EQ(d.FieldText(), "buy milk") << c.what;
     EXPECT_FALSE(d.Shown(kError)) << c.what;
     EXPECT_TRUE(d.Shown(kWnd)) << c.what;
     EXPECT_FALSE(d.window().HasKeptTake()) << c.what;
@@ -60,7 +60,8 @@ TEST(SendAgain, IsOfferedOnlyForATakeThatFailed) {
   d.Run(std::string(kTake));
   EXPECT_FALSE(d.Shown(kError));
   EXPECT_FALSE(d.window().HasKeptTake());
-  EXPECT_EQ(d.FieldText(), "buy milk\nDetected alternative:    call mum\nDetected alternative: ");
+  // Takes that brought no words leave one separating space, not one each.
+  EXPECT_EQ(d.FieldText(), "buy milk call mum");
 }
 
 TEST(SendAgain, IsLabelledInEveryTranslatedLanguage) {

@@ -187,7 +187,7 @@ TEST(DictationWindow, ASpokenNoteGoesFromTheMicrophoneThroughTheServiceIntoTheNo
   ASSERT_TRUE(w.Speak(speech));
   w.Click("Main/Canvas/Msg/wndSucc/btn_send");
   w.FramesUntilText(10000);
-  EXPECT_EQ(w.Field(), "please call the dentist\nDetected alternative: ");
+  EXPECT_EQ(w.Field(), "please call the dentist");
 
   // The service heard the recording: most of what was spoken, not silence.
   const auto requests = peer.requests();
@@ -202,7 +202,7 @@ TEST(DictationWindow, ASpokenNoteGoesFromTheMicrophoneThroughTheServiceIntoTheNo
     loud += std::abs(static_cast<int16_t>(wav[i] | (wav[i + 1] << 8))) > 1000;
   EXPECT_GT(loud, 1000);
 
-  EXPECT_EQ(w.SavedText(dir.path()), "please call the dentist\nDetected alternative: ");
+  EXPECT_EQ(w.SavedText(dir.path()), "please call the dentist");
   const NotesData saved = ReadNotesXml(Bytes(dir.path() / "data" / "SaveData.xml"));
   EXPECT_EQ((*(*saved._Cat)[0]._Note).back().shorttext, "please call the dent");
 }
@@ -257,8 +257,8 @@ TEST(DictationWindow, WithNoKeyTheOfflineRecognizerWritesTheSpokenNote) {
       w.Click("Main/Canvas/Msg/wndSucc/btn_send");
     }
     w.FramesUntilText(20000);
-    EXPECT_TRUE(w.Field().starts_with("please call the dentist\nDetected alternative: "))
-        << w.Field();
+    EXPECT_TRUE(w.Field().starts_with("please call the dentist")) << w.Field();
+    EXPECT_FALSE(w.Field().ends_with("Detected alternative: ")) << "a label with no guess after it";
     EXPECT_TRUE(w.SavedText(dir.path()).starts_with("please call the dentist"));
   }
 }

@@ -106,7 +106,7 @@ TEST(btnChangeColor, FiveTapsComeBackAndOutOfRangeColoursRestartAtZero) {
   EXPECT_EQ(s.Saved()._Cat->at(0).color, 0);
 }
 
-TEST(btnCreateCat, AddsACategoryWithTheTypedNameEvenAnEmptyOne) {
+TEST(btnCreateCat, AddsACategoryWithTheTypedNameEvenAnEmptyOneAndOpensEmpty) {
   ScreenRun s;
   s.Run("tap btn_add_cat\n");
   EXPECT_TRUE(s.At("Main/Canvas/wndCreateCat")->activeSelf());
@@ -123,12 +123,16 @@ TEST(btnCreateCat, AddsACategoryWithTheTypedNameEvenAnEmptyOne) {
             std::string::npos);
   EXPECT_EQ(s.Saved()._Cat->at(0), ScreenRun().Saved()._Cat->at(0)) << "others are kept";
 
-  // The field keeps the last name when the window opens again.
+  // The window opens empty again, after a save and after a cancel alike, so Save right away
+  // never repeats the last name.
   s.Run("tap btn_add_cat\n" + Type(kCreateField, "Work") + "tap " + kCreateSave + "\n");
   s.Run("tap btn_add_cat\n");
-  EXPECT_EQ(FieldText(s, kCreateField), "Work");
-  s.Run("tap Main/Canvas/wndCreateCat/EditPan/btnCancel\n");
+  EXPECT_EQ(FieldText(s, kCreateField), "");
+  s.Run(Type(kCreateField, "Home") + "tap Main/Canvas/wndCreateCat/EditPan/btnCancel\n");
   EXPECT_FALSE(s.At("Main/Canvas/wndCreateCat")->activeSelf());
+  s.Run("tap btn_add_cat\n");
+  EXPECT_EQ(FieldText(s, kCreateField), "");
+  s.Run("tap Main/Canvas/wndCreateCat/EditPan/btnCancel\n");
   EXPECT_EQ(Names(s.Saved()), (Strings{"Favorite poems", "For notes", "", "Work"}));
 
   // A new category has no note array: its notes list shows no row.

@@ -32,6 +32,11 @@ class InterstitialAd {
   virtual void Show() = 0;
   // Takes the ad down if it is shown and drops it; it raises no events afterwards.
   virtual void Destroy() = 0;
+  // True from Show until the ad has been taken down.
+  virtual bool IsShown() const = 0;
+  // The phone's Back key while the ad is shown: closes it as its own close button does
+  // (OnAdClosed follows).
+  virtual void BackPressed() = 0;
 };
 
 // The advertising network, one per app, as an engine service.

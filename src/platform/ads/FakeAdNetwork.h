@@ -20,6 +20,8 @@ class FakeAdNetwork : public AdNetwork {
     bool IsLoaded() const override { return loaded && !destroyed; }
     void Show() override { ++shows; }
     void Destroy() override { destroyed = true; }
+    bool IsShown() const override { return shown && !destroyed; }
+    void BackPressed() override { ++backs; }
 
     // What the network would do; each raises the event when a handler is attached.
     void Load() {
@@ -30,9 +32,11 @@ class FakeAdNetwork : public AdNetwork {
       if (OnAdFailedToLoad) OnAdFailedToLoad(message);
     }
     void Open() {
+      shown = true;
       if (OnAdOpening) OnAdOpening();
     }
     void Close() {
+      shown = false;
       if (OnAdClosed) OnAdClosed();
     }
     void Leave() {
@@ -42,7 +46,9 @@ class FakeAdNetwork : public AdNetwork {
     std::string adUnitId;
     int loads = 0;
     int shows = 0;
+    int backs = 0;
     bool loaded = false;
+    bool shown = false;
     bool destroyed = false;
     AdRequest lastRequest;
   };

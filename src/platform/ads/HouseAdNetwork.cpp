@@ -95,6 +95,8 @@ class HouseAdNetwork::Ad : public InterstitialAd, public std::enable_shared_from
       if (OnAdOpening) OnAdOpening();
     });
   }
+  bool IsShown() const override { return !destroyed_ && state_ == State::Shown; }
+  void BackPressed() override { Close(); }
   void Destroy() override {
     TakeDown();
     destroyed_ = true;

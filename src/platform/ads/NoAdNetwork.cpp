@@ -10,6 +10,8 @@ class NeverLoadedAd : public InterstitialAd {
   bool IsLoaded() const override { return false; }
   void Show() override {}
   void Destroy() override {}
+  bool IsShown() const override { return false; }
+  void BackPressed() override {}
 };
 
 }  // namespace
