@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,88 @@ TEST(CopyFileAside, CopiesWithoutEverOverwriting) {
   EXPECT_EQ(Bytes(dir / "c"), "other");
   EXPECT_FALSE(CopyFileAside(dir / "none", dir / "d").ok);
   EXPECT_FALSE(std::filesystem::exists(dir / "d"));
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Notes are private: whatever the umask lets through, a new file is the user's alone, a file the
+// user made stricter stays so, and only folders the app makes are made private.
+TEST(PrivateFiles, NewFilesAre0600AndStricterModesStay) {
+  TempDir dir;
+  const mode_t umask = ::umask(0);
+  ASSERT_TRUE(ReplaceFileAtomically(dir / "new.xml", "x").ok);
+  EXPECT_EQ(ModeOf(dir / "new.xml"), 0600u);
+  const struct {
+    mode_t before, after;
+  } modes[] = {{0644, 0600}, {0666, 0600}, {0400, 0400}, {0640, 0600}, {0600, 0600}};
+  for (const auto& m : modes) {
+    Put(dir / "old.xml", "x");
+    ASSERT_EQ(::chmod((dir / "old.xml").c_str(), m.before), 0);
+    ASSERT_TRUE(ReplaceFileAtomically(dir / "old.xml", "y").ok);
+    EXPECT_EQ(ModeOf(dir / "old.xml"), m.after) << std::oct << m.before;
+  }
+  ASSERT_TRUE(CopyFileAside(dir / "old.xml", dir / "aside").ok);
+  EXPECT_EQ(ModeOf(dir / "aside"), 0600u);
+
+  std::filesystem::create_directory(dir / "shared");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 0755), 0);
+  platform::DataFolder folder(dir / "shared/a/b");
+  EXPECT_EQ(ModeOf(dir / "shared"), 0755u);
+  EXPECT_EQ(ModeOf(dir / "shared/a"), 0700u);
+  EXPECT_EQ(ModeOf(dir / "shared/a/b"), 0700u);
+  ::umask(umask);
+}
+
+// A notes file linked into another folder (a synced one) is saved through the link, crash-safely
+// beside its target; the link stays a link.
+TEST(ReplaceFileAtomically, SavesThroughSymbolicLinksToTheirTarget) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it points at
+    std::string target;
+  } cases[] = {
+      {"relative", {{"SaveData.xml", "synced/notes.xml"}}, "synced/notes.xml"},
+      {"absolute", {{"SaveData.xml", "@/synced/notes.xml"}}, "synced/notes.xml"},
+      {"a chain", {{"SaveData.xml", "link2"}, {"link2", "synced/notes.xml"}}, "synced/notes.xml"},
+      {"to a file not made yet", {{"SaveData.xml", "synced/new.xml"}}, "synced/new.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::create_directory(dir / "synced");
+    Put(dir / "synced/notes.xml", "old");
+    for (const auto& [name, to] : c.links)
+      std::filesystem::create_symlink(to[0] == '@' ? dir.path().string() + to.substr(1) : to,
+                                      dir / name);
+    ASSERT_TRUE(ReplaceFileAtomically(dir / "SaveData.xml", "new").ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "SaveData.xml"));
+    EXPECT_EQ(Bytes(dir / c.target), "new");
+    EXPECT_EQ(Bytes(dir / "SaveData.xml"), "new");
+    std::set<std::string> expected{"synced"};
+    for (const auto& link : c.links) expected.insert(link.first);
+    EXPECT_EQ(dir.Names(), expected);
+  }
+}
+
+TEST(ReadWholeFile, StopsAtItsSizeLimit) {
+  TempDir dir;
+  Put(dir / "big", std::string(5000, 'b'));
+  auto big = ReadWholeFile(dir / "big", 4096);
+  EXPECT_FALSE(big.ok);
+  EXPECT_FALSE(big.missing);
+  EXPECT_TRUE(big.bytes.empty());
+  EXPECT_TRUE(ReadWholeFile(dir / "big", 5000).ok);
+
+  // A link to a device that never ends is read no further than the limit.
+  std::filesystem::create_symlink("/dev/zero", dir / "SaveData.xml");
+  const auto start = std::chrono::steady_clock::now();
+  auto endless = ReadWholeFile(dir / "SaveData.xml");
+  EXPECT_FALSE(endless.ok);
+  EXPECT_NE(endless.error.find("larger than 256 MiB"), std::string::npos) << endless.error;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 
 namespace vn::platform {
 
+// Creates `folder` and its missing parents with mode 0700; throws
+// std::filesystem::filesystem_error when that is impossible.
+void CreatePrivateFolders(const std::filesystem::path& folder);
+
 // The app's persistent data folder (notes file, preferences, analytics). Installed once in the
 // engine's services; every component builds its file paths from it.
 class DataFolder {
  public:
-  // Creates the folder and its parents when they are missing; throws
-  // std::filesystem::filesystem_error when that is impossible.
+  // Creates the folder and its parents when they are missing, private to the user (0700); an
+  // existing folder keeps its mode. Throws std::filesystem::filesystem_error when that is
+  // impossible.
   explicit DataFolder(std::filesystem::path root);
 
   const std::filesystem::path& path() const { return root_; }

@@ -7,12 +7,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <system_error>
 #include <utility>
 
 namespace vn::platform {
 
 namespace {
+
+// Notes, preferences and analytics are the user's alone.
+constexpr mode_t kPrivateMode = 0600;
 
 std::string Describe(const std::string& what, const std::filesystem::path& path, int err) {
   return what + " " + path.string() + ": " + std::error_code(err, std::system_category()).message();
@@ -94,7 +98,7 @@ bool Running(pid_t pid) {
 
 }  // namespace
 
-FileRead ReadWholeFile(const std::filesystem::path& path) {
+FileRead ReadWholeFile(const std::filesystem::path& path, size_t limit) {
   FileRead result;
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -102,54 +106,88 @@ FileRead ReadWholeFile(const std::filesystem::path& path) {
     result.error = Describe("opening", path, errno);
     return result;
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode))
-    result.bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result.error = Describe("reading", path, errno);
-      result.bytes.clear();
-      return result;
+  auto tooLarge = [&] {
+    result.bytes = std::string();
+    result.error = "reading " + path.string() + ": larger than " + std::to_string(limit >> 20) +
+                   " MiB, more than this app ever writes";
+    return result;
+  };
+  try {
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+      if (static_cast<unsigned long long>(info.st_size) > limit) return tooLarge();
+      result.bytes.reserve(static_cast<size_t>(info.st_size));
     }
-    if (n == 0) break;
-    result.bytes.append(buffer, static_cast<size_t>(n));
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        result.error = Describe("reading", path, errno);
+        result.bytes = std::string();
+        return result;
+      }
+      if (n == 0) break;
+      if (result.bytes.size() + static_cast<size_t>(n) > limit) return tooLarge();
+      result.bytes.append(buffer, static_cast<size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    result.bytes = std::string();
+    result.error = "reading " + path.string() + ": out of memory";
+    return result;
   }
   result.ok = true;
   return result;
 }
 
+std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+  std::filesystem::path target = path;
+  // As many links as the kernel follows; a loop of links ends where the rename then fails.
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) break;
+    std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+    if (ec) break;
+    target = next.is_absolute() ? next : FolderOf(target) / next;
+  }
+  return target;
+}
+
 FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path target = WriteTarget(path);
   std::filesystem::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TemporaryName(path);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp = TemporaryName(target);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return FileResult::Failure(Describe("creating", temp, errno));
+  // A mode stricter than ours that the user gave the old file stays.
+  if (struct stat old{}; ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+                         (old.st_mode & kPrivateMode) != kPrivateMode)
+    ::fchmod(fd, old.st_mode & kPrivateMode);
 
   if (auto written = WriteNewFile(fd, temp, bytes); !written) {
     ::unlink(temp.c_str());
     return written;
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    auto failure = FileResult::Failure(Describe("renaming over", path, errno));
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    auto failure = FileResult::Failure(Describe("renaming over", target, errno));
     ::unlink(temp.c_str());
     return failure;
   }
   FileResult replaced;
-  if (auto synced = SyncFolder(FolderOf(path)); !synced) replaced.warning = synced.error;
+  if (auto synced = SyncFolder(FolderOf(target)); !synced) replaced.warning = synced.error;
   return replaced;
 }
 
 int RemoveStaleTemporaryFiles(const std::filesystem::path& path) {
-  const std::string prefix = TemporaryPrefix(path);
+  const std::filesystem::path target = WriteTarget(path);
+  const std::string prefix = TemporaryPrefix(target);
   int removed = 0;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(FolderOf(path), ec)) {
+  for (const auto& entry : std::filesystem::directory_iterator(FolderOf(target), ec)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(prefix, 0) != 0) continue;
     const pid_t writer = WriterOf(std::string_view(name).substr(prefix.size()));
@@ -163,7 +201,7 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& path) {
 FileResult CopyFileAside(const std::filesystem::path& from, const std::filesystem::path& to) {
   FileRead source = ReadWholeFile(from);
   if (source.ok) {
-    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
     if (fd < 0) return FileResult::Failure(Describe("creating", to, errno));
     if (auto written = WriteNewFile(fd, to, source.bytes); !written) {
       ::unlink(to.c_str());

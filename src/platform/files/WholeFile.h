@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,18 +25,29 @@ struct FileRead {
   std::string error;
 };
 
-FileRead ReadWholeFile(const std::filesystem::path& path);
+// Larger than any notes, settings or scene file: what reads more (a link to a device that never
+// ends, a file of another kind) fails instead of filling the memory.
+inline constexpr size_t kReadLimit = size_t{256} << 20;
+
+// Reads at most `limit` bytes; a longer file, or memory running out, is a failure like any other.
+FileRead ReadWholeFile(const std::filesystem::path& path, size_t limit = kReadLimit);
 
 // Replaces `path` with `bytes` so that a crash or power cut at any moment leaves either the old
 // or the new contents: writes a temporary file beside it, flushes it to disk, renames it over
 // the old file and flushes the folder. On failure the old file is untouched and the temporary
 // file is gone. When only the flush of the folder fails, the file was replaced: the outcome is
 // a success with a warning (the rename may not survive a power cut).
+// A symbolic link at `path` stays: its final target is replaced, beside the target. The new file
+// is private to the user (0600), or keeps the old file's mode where that is stricter.
 FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes the temporary files that replaces of `path` left behind when their process was killed
 // mid-way (those of processes that no longer run); returns how many went.
 int RemoveStaleTemporaryFiles(const std::filesystem::path& path);
+
+// The file a write to `path` ends up in: the final target of the symbolic links at `path` (which
+// need not exist yet), or `path` itself.
+std::filesystem::path WriteTarget(const std::filesystem::path& path);
 
 // Keeps a copy of `from` under the new name `to`, which must not exist yet; the copy is on disk
 // when this returns. When `from` cannot be read, a hard link keeps its contents instead.
