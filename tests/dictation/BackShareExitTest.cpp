@@ -53,6 +53,26 @@ TEST(BackKey, FromANoteReopensItsCategoryThroughTheSubButton) {
   EXPECT_EQ(Screen(d).wndTextSub->text, "For notes");
 }
 
+// One Back closes the topmost window only: the recording or error window over a category's
+// notes closes and the category stays open; the next Back leaves it.
+TEST(BackKey, OverACategoryClosesOnlyTheWindowOnTop) {
+  for (const char* window : {kWnd, kError}) {
+    SCOPED_TRACE(window);
+    Dictation d;
+    d.peer.Script(kRecognize, {500, "{}"});
+    d.Run(kOpenWindow);
+    if (std::string(window) == kError) d.Run(kTake);
+    ASSERT_TRUE(d.Shown(window));
+    d.Run("key escape\n");
+    EXPECT_FALSE(d.Shown(kWnd));
+    EXPECT_FALSE(d.Shown(kError));
+    EXPECT_EQ(Screen(d).state, State::notes);
+    EXPECT_TRUE(d.Shown("Main/Canvas/NotesList"));
+    d.Run("wait 0.3\nkey escape\n");
+    EXPECT_EQ(Screen(d).state, State::categories);
+  }
+}
+
 TEST(BackKey, ClosesTheRecordingWindowBeforeOfferingToQuit) {
   Dictation d;
   // The recording window left open over the category list.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -118,6 +119,29 @@ TEST(HouseAdsTest, ClosingTheInterstitialOnTheWayOutEndsTheScript) {
   EXPECT_TRUE(run.app.engine().quitting());
   EXPECT_EQ(run.Log(),
             (Lines{"Interstitial closed", "activity moved to the back", "activity finished"}));
+}
+
+// Back while a card is up closes the card, as the phone's Back closes an interstitial; the
+// screen underneath does not move. On the way out, closing it so still ends the app.
+TEST(HouseAdsTest, BackClosesTheCardAndNotTheScreenBeneathIt) {
+  for (const bool leaving : {false, true}) {
+    SCOPED_TRACE(leaving ? "on the way out" : "over the category list");
+    test::TempDir dir;
+    HouseRun run(dir / "data", {"LANGUAGE=2"});
+    // Without a microphone the error window says so at start: close it first.
+    ASSERT_EQ(run.Run("tap btn_close\nwait 1.1"), 0) << run.errors;
+    ASSERT_TRUE(run.manager().isAdsShow());
+    run.manager().ShowAds();
+    if (leaving) run.manager().level = "exit";
+    ASSERT_NE(run.Find("Interstitial"), nullptr);
+    run.Log();
+    EXPECT_EQ(run.Run("key escape\nframes 3\nno-such-command"), leaving ? 0 : 2) << run.errors;
+    EXPECT_EQ(run.Find("Interstitial"), nullptr);
+    EXPECT_EQ(run.Find("wndExit"), nullptr) << "the exit window stays closed beneath the card";
+    EXPECT_EQ(run.app.engine().quitting(), leaving);
+    const Lines log = run.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Interstitial closed"), log.end());
+  }
 }
 
 // Cards follow the interface language, English where a language has none of its own.
