@@ -299,7 +299,7 @@ void NativeControls::SyncField(platform::InputField& field, const PlacedObject& 
   if (f.showNewest && f.multiline && reachable) {
     auto& edit = static_cast<QPlainTextEdit&>(widget);
     edit.moveCursor(QTextCursor::End);
-    edit.ensureCursorVisible();
+    edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
     f.showNewest = false;
   }
 }

@@ -7,6 +7,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"
@@ -107,6 +109,8 @@ std::uint64_t ScenePainter::Signature(
       d.Add(text->vertical);
       d.Add(text->bold);
       d.Add(text->wrap);
+      d.Add(text->direction);
+      d.Add(text->scrollOffset);
     }
   }
   return d.value();
@@ -161,6 +165,46 @@ void ScenePainter::PaintImage(QPainter& painter, const platform::Image& image, c
     painter.drawRect(rect);
 }
 
+namespace {
+
+Qt::LayoutDirection DirectionOf(const platform::Text& text, const QString& s) {
+  switch (text.direction) {
+    case platform::TextDirection::LeftToRight:
+      return Qt::LeftToRight;
+    case platform::TextDirection::RightToLeft:
+      return Qt::RightToLeft;
+    case platform::TextDirection::Auto:
+      break;
+  }
+  return s.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+// The height the label's text takes when wrapped to the rectangle's width, in window pixels.
+qreal WrappedHeight(const platform::Text& text, const QRectF& rect, float scale) {
+  const QString s = QString::fromStdString(text.text);
+  QTextOption option;
+  option.setTextDirection(DirectionOf(text, s));
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QTextLayout layout(s, LabelFont(text.fontSize, text.bold, scale));
+  layout.setTextOption(option);
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(rect.width());
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
+}
+
+}  // namespace
+
+float LabelOverflow(const platform::Text& text, const QRectF& rect, float scale) {
+  if (scale <= 0.0f) return 0.0f;
+  const qreal below = WrappedHeight(text, rect, scale) - rect.height();
+  return below > 0 ? static_cast<float>(below / scale) : 0.0f;
+}
+
 void ScenePainter::PaintLabel(QPainter& painter, const platform::Text& text, const QRectF& rect,
                               float scale) {
   if (text.text.empty() || text.color.a <= 0.0f) return;
@@ -168,10 +212,35 @@ void ScenePainter::PaintLabel(QPainter& painter, const platform::Text& text, con
   painter.setFont(font);
   painter.setPen(ToQColor(text.color));
   QString s = QString::fromStdString(text.text);
-  int flags = static_cast<int>(LabelAlignment(text));
   // Left and right mean start and end: a right-to-left text starts at the right edge, and wraps
   // and orders its runs as right-to-left text.
-  painter.setLayoutDirection(s.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  const Qt::LayoutDirection direction = DirectionOf(text, s);
+  painter.setLayoutDirection(direction);
+  if (text.scrollable && text.wrap) {
+    // Laid out line by line, as LabelOverflow measures it, and moved up by the offset.
+    const float overflow = LabelOverflow(text, rect, scale);
+    const qreal offset = std::clamp(text.scrollOffset, 0.0f, overflow) * scale;
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(LabelAlignment(text) & Qt::AlignHorizontal_Mask);
+    QTextLayout layout(s, font);
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(rect.width());
+      line.setPosition({0, y});
+      y += line.height();
+    }
+    layout.endLayout();
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    layout.draw(&painter, rect.topLeft() - QPointF(0, offset));
+    painter.restore();
+    return;
+  }
+  int flags = static_cast<int>(LabelAlignment(text));
   if (text.wrap) {
     flags |= Qt::TextWordWrap;
   } else {

@@ -21,6 +21,9 @@ QColor ToQColor(const platform::Color& color);
 QFont LabelFont(float fontSize, bool bold, float scale);
 // Qt alignment flags of a label.
 Qt::Alignment LabelAlignment(const platform::Text& text);
+// How far a scrollable label's wrapped text reaches below its rectangle, in canvas units (0
+// when it fits).
+float LabelOverflow(const platform::Text& text, const QRectF& rect, float scale);
 
 // Draws a laid-out scene: the canvas column on a plain margin, each object's image (a colour
 // fill, rounded by its corner radius, or its sprite tinted by the colour), then its label, in

@@ -12,6 +12,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/ScrollRect.h"
+#include "platform/engine/Text.h"
 
 namespace vn::player {
 
@@ -152,17 +153,37 @@ void SceneView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SceneView::wheelEvent(QWheelEvent* event) {
-  platform::GameObject* viewport = layout_.ViewportAt(event->position());
-  if (!viewport) {
-    event->ignore();
-    return;
-  }
   // Touchpads report how far the content should move in pixels; wheels report notches of 120.
   const qreal units = event->pixelDelta().isNull()
                           ? event->angleDelta().y() / 120.0 * kWheelStep
                           : static_cast<qreal>(event->pixelDelta().y()) / layout_.scale();
-  ScrollTo(viewport, ScrollOf(*viewport).offset - static_cast<float>(units));
-  event->accept();
+  if (platform::GameObject* viewport = layout_.ViewportAt(event->position())) {
+    ScrollTo(viewport, ScrollOf(*viewport).offset - static_cast<float>(units));
+    event->accept();
+    return;
+  }
+  if (const PlacedObject* label = ScrollableLabelAt(event->position())) {
+    auto& text = *label->object->GetComponent<platform::Text>();
+    const float overflow = LabelOverflow(text, label->rect, layout_.scale());
+    text.scrollOffset = std::clamp(
+        std::min(text.scrollOffset, overflow) - static_cast<float>(units), 0.0f, overflow);
+    Refresh();
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+const PlacedObject* SceneView::ScrollableLabelAt(QPointF point) const {
+  // The label under the pointer, unless something that takes presses lies over it.
+  const platform::GameObject* catcher = layout_.CatcherAt(point);
+  for (auto it = layout_.placed().rbegin(); it != layout_.placed().rend(); ++it) {
+    if (!it->Shows(point)) continue;
+    const auto* text = it->object->GetComponent<platform::Text>();
+    if (text && text->scrollable) return &*it;
+    if (it->object == catcher) return nullptr;
+  }
+  return nullptr;
 }
 
 void SceneView::ScrollTo(platform::GameObject* viewport, float offset) {

@@ -67,6 +67,8 @@ class SceneView : public QWidget {
   void ReleaseEscape();
   // Sets a viewport's offset (canvas units) and redraws; the layout keeps it within the content.
   void ScrollTo(platform::GameObject* viewport, float offset);
+  // The scrollable label the wheel at `point` scrolls, or null.
+  const PlacedObject* ScrollableLabelAt(QPointF point) const;
 
   platform::Engine& engine_;
   SpriteCache sprites_;

@@ -141,6 +141,7 @@ class Builder {
     if (j.contains("valign")) text.vertical = ReadVertical(j["valign"].get<std::string>());
     text.bold = j.value("bold", false);
     text.wrap = j.value("wrap", true);
+    text.scrollable = j.value("scroll", false);
   }
 
   void ReadActions(const json& list, std::vector<TapAction>& out, const std::string& path) {

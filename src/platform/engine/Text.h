@@ -8,6 +8,8 @@
 namespace vn::platform {
 
 enum class HorizontalAlign { Left, Center, Right };
+// Auto: the direction of the text's first strong character.
+enum class TextDirection { Auto, LeftToRight, RightToLeft };
 enum class VerticalAlign { Top, Middle, Bottom };
 
 // A text label drawn inside its object's rectangle.
@@ -27,6 +29,13 @@ class Text final : public Component {
   VerticalAlign vertical = VerticalAlign::Middle;
   bool bold = false;
   bool wrap = true;
+  TextDirection direction = TextDirection::Auto;
+  // A scrollable label longer than its rectangle is drawn clipped to it, moved up by
+  // `scrollOffset` canvas units, and the wheel scrolls it. The window keeps the offset within
+  // the text; kScrollToEnd shows its end.
+  bool scrollable = false;
+  float scrollOffset = 0.0f;
+  static constexpr float kScrollToEnd = 1e30f;
 };
 
 }  // namespace vn::platform
