@@ -2,10 +2,15 @@
 # Figures of the offline recognizer as a whole process: start-up time (until it listens, and
 # until its decoder has loaded and answered a first request), real-time factor on 30 s of
 # flite speech (free dictation, then with phrase hints), and peak memory (/usr/bin/time -v).
-#   bench/speechd.sh [build/default/src/speechd/voicenotes-speechd]
+#   bench/speechd.sh [build/default/src/app/voicenotes-speechd]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$root/build/default/src/speechd/voicenotes-speechd}
+# The build puts the recognizer beside the app, where the app looks for it.
+program=${1:-$root/build/default/src/app/voicenotes-speechd}
+if [[ ! -x $program ]]; then
+  echo "bench/speechd.sh: no recognizer at $program (build it, or name it as the argument)" >&2
+  exit 2
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

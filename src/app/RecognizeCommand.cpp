@@ -26,10 +26,15 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr std::size_t kLongest = 1024;
 
-void PrintTranscripts(const std::vector<SpeechRecognitionResult>& results, std::ostream& out) {
+// Prints every transcript; false when there is none with words (silence, noise).
+bool PrintTranscripts(const std::vector<SpeechRecognitionResult>& results, std::ostream& out) {
+  bool words = false;
   for (const SpeechRecognitionResult& result : results)
-    for (const SpeechRecognitionAlternative& alternative : result.alternatives)
+    for (const SpeechRecognitionAlternative& alternative : result.alternatives) {
       out << alternative.transcript << '\n';
+      words = words || !alternative.transcript.empty();
+    }
+  return words;
 }
 
 }  // namespace
@@ -78,23 +83,30 @@ int RunRecognizeCommand(const std::filesystem::path& wav, const std::string& lan
 
   bool finished = false;
   int exitCode = 0;
-  client.RecognitionSuccessEvent.Subscribe([&](const RecognitionResponse& reply, long) {
-    PrintTranscripts(reply.results, out);
-    finished = true;
-  });
-  client.LongRecognitionSuccessEvent.Subscribe([&](const OperationResponse& reply, long) {
-    PrintTranscripts(reply.response.results, out);
-    finished = true;
-  });
-  client.NetworkRequestFailedEvent.Subscribe([&](const std::string& message, long index) {
-    // Without a request of that index the failure came before sending, in our own words.
-    std::string text = platform::PrintableText(MaskSecret(message, settings.apiKey), kLongest);
-    for (const NetworkResponse& r : requests->_networking->_networkResponses) {
-      if (r.netPacketIndex != index) continue;
-      text = r.error.empty()
-                 ? DescribeFailedReply(r.status, MaskSecret(r.response, settings.apiKey))
-                 : platform::PrintableText(MaskSecret(r.error, settings.apiKey), kLongest);
+  auto answered = [&](const std::vector<SpeechRecognitionResult>& results) {
+    if (!PrintTranscripts(results, out)) {
+      err << "No speech was recognised in " << platform::PrintableText(wav.string(), kLongest)
+          << ".\n";
+      exitCode = 1;
     }
+    finished = true;
+  };
+  client.RecognitionSuccessEvent.Subscribe(
+      [&](const RecognitionResponse& reply, long) { answered(reply.results); });
+  client.LongRecognitionSuccessEvent.Subscribe(
+      [&](const OperationResponse& reply, long) { answered(reply.response.results); });
+  // The failure's status and transport error come just before its message.
+  std::optional<FailedReply> failed;
+  client.RequestFailedEvent.Subscribe([&](const FailedReply& reply, long) { failed = reply; });
+  client.NetworkRequestFailedEvent.Subscribe([&](const std::string& message, long) {
+    std::string text;
+    if (!failed)
+      text = platform::PrintableText(MaskSecret(message, settings.apiKey), kLongest);
+    else if (failed->error.empty())
+      text = DescribeFailedReply(failed->status, MaskSecret(failed->body, settings.apiKey));
+    else
+      text = platform::PrintableText(MaskSecret(failed->error, settings.apiKey), kLongest);
+    failed.reset();
     err << text << '\n';
     exitCode = 1;
     finished = true;

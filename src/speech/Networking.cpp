@@ -10,8 +10,14 @@ Networking::Networking(platform::Engine& engine, std::chrono::milliseconds timeo
     : engine_(engine), timeout_(timeout), currentConfig_(std::move(currentConfig)) {}
 
 long Networking::SendRequest(const std::string& address, std::string body, GoogleNetworkType type) {
-  NetworkRequest request{_packetIndex, type, nullptr};
-  ++_packetIndex;
+  const long index = NewIndex();
+  SendRequest(index, address, std::move(body), type);
+  return index;
+}
+
+void Networking::SendRequest(long index, const std::string& address, std::string body,
+                             GoogleNetworkType type) {
+  NetworkRequest request{index, type, nullptr};
 
   platform::HttpRequest http;
   http.method = type == GoogleNetworkType::GET_OPERATION ? "GET" : "POST";
@@ -28,7 +34,6 @@ long Networking::SendRequest(const std::string& address, std::string body, Googl
     request.request = client->Send(std::move(http));
 
   _networkRequests.push_back(std::move(request));
-  return _networkRequests.back().netPacketIndex;
 }
 
 void Networking::Update() {

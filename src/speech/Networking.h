@@ -41,6 +41,11 @@ class Networking {
 
   // Queues and starts a request (GET for GET_OPERATION, POST otherwise); returns its index.
   long SendRequest(const std::string& address, std::string body, GoogleNetworkType type);
+  // The same under an index handed out before (NewIndex, or an earlier request's, for a request
+  // sent again): its answer reaches the subscribers under that index.
+  void SendRequest(long index, const std::string& address, std::string body,
+                   GoogleNetworkType type);
+  long NewIndex() { return _packetIndex++; }
   void Update();
   // Stops every pending request and forgets it; its reply never comes.
   void Dispose();

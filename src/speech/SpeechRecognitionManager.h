@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,8 +10,10 @@
 
 #include "speech/Config.h"
 #include "speech/Event.h"
+#include "speech/FailedReply.h"
 #include "speech/IService.h"
 #include "speech/LanguageCode.h"
+#include "speech/LocalRecognizer.h"
 #include "speech/Networking.h"
 #include "speech/RecognitionResponse.h"
 #include "speech/SpeechEnums.h"
@@ -25,7 +28,9 @@ class VoxClient;
 
 // Builds recognition requests, sends them through its request queue, reads the replies and
 // polls long-running operations. Reads the service address, key and debug flag from its client
-// at every use.
+// at every use. With the app's own offline recognizer (a LocalRecognizer engine service) it keeps
+// each take until its answer: a take whose transfer broke because the recognizer went away is
+// held, and sent again once when a new recognizer listens; takes made meanwhile wait for it.
 class SpeechRecognitionManager : public IService {
  public:
   // Phrase hints: one array of phrases per speech context.
@@ -42,6 +47,10 @@ class SpeechRecognitionManager : public IService {
   Config* CurrentConfig() { return _currentConfig ? &*_currentConfig : nullptr; }
   const Config* CurrentConfig() const { return _currentConfig ? &*_currentConfig : nullptr; }
 
+  // Audio longer than this goes as a long-running recognition whatever the configured type:
+  // the plain one refuses it.
+  static constexpr double kSyncLimitSeconds = 60.0;
+
   // Sends the clip for recognition and returns the request's index. Throws
   // std::runtime_error("Config isn't seted! Use SetConfig method!") without a configuration,
   // ("AudioClip isn't seted!") without a clip, ("<TYPE> doesn't supported!") for a recognition
@@ -57,6 +66,15 @@ class SpeechRecognitionManager : public IService {
   Event<const OperationLongRecognizeResponse&, long> LongRecognitionSuccessEvent;
   Event<const OperationResponse&, long> GetOperationDataSuccessEvent;
   Event<const std::string&, long> NetworkRequestFailedEvent;
+  // Raised just before each NetworkRequestFailedEvent, with the status and transport error the
+  // message alone does not carry (FailureReason makes a sentence of it).
+  Event<const FailedReply&, long> RequestFailedEvent;
+  // true: the offline recognizer went away and is restarting; false: it is back, or it could
+  // not be restarted (the takes held for it then fail).
+  Event<bool> RecognizerRestartingEvent;
+
+  // Takes waiting for the offline recognizer to come back.
+  size_t HeldTakes() const { return held_.size(); }
 
   std::optional<Config> _currentConfig;
   std::unique_ptr<Networking> _networking;
@@ -66,12 +84,43 @@ class SpeechRecognitionManager : public IService {
   std::mutex _lock;
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // A request body kept for the offline recognizer, to send again if it went away.
+  struct Take {
+    std::string path;
+    std::string body;
+    GoogleNetworkType type = GoogleNetworkType::SPEECH_RECOGNIZE;
+    int generation = 0;  // the recognizer's start it went to; 0: not sent yet
+    bool resent = false;
+  };
+  // A take waiting: for the recognizer to come back, or for the verdict on a broken transfer.
+  struct Held {
+    long index = 0;
+    NetworkResponse failure;  // the broken transfer's, raised if the recognizer was not at fault
+    Clock::time_point verdictBy;  // while the recognizer still runs as before
+  };
+
   std::string Address(const std::string& path) const;
   void NetworkResponseEventHandler(const NetworkResponse& response);
   void CheckOperations();
   void Log(const std::string& line) const;
+  void Fail(const FailedReply& reply, const std::string& message, long index);
+  void FailWith(const NetworkResponse& response);
+  void FollowRecognizer();
+  void SendHeld();
+  bool Hold(const NetworkResponse& response, const std::string& operation);
+  void ForgetTake(long index);
+  void ForgetOperation(const std::string& name);
 
   VoxClient& client_;
+  std::shared_ptr<LocalRecognizer> local_;
+  LocalRecognizer::State localState_ = LocalRecognizer::State::Running;
+  int localGeneration_ = 0;
+  std::map<long, Take> takes_;                  // by request index, until answered
+  std::map<std::string, long> operationTakes_;  // operation name → its take's index
+  std::map<long, std::string> polls_;           // poll request index → operation name
+  std::vector<Held> held_;
 };
 
 }  // namespace vn

@@ -65,6 +65,10 @@ void VoxClient::Awake() {
             [this](const RecognitionResponse& r, long i) { RecognitionSuccessEvent.Raise(r, i); });
   subscribe(requests->NetworkRequestFailedEvent,
             [this](const std::string& m, long i) { NetworkRequestFailedEvent.Raise(m, i); });
+  subscribe(requests->RequestFailedEvent,
+            [this](const FailedReply& r, long i) { RequestFailedEvent.Raise(r, i); });
+  subscribe(requests->RecognizerRestartingEvent,
+            [this](bool restarting) { RecognizerRestartingEvent.Raise(restarting); });
   subscribe(requests->GetOperationDataSuccessEvent, [this](const OperationResponse& r, long i) {
     if (r.done) LongRecognitionSuccessEvent.Raise(r, i);
   });
@@ -85,7 +89,10 @@ void VoxClient::Update() {
   if (_Instance != this) return;
   auto failures = std::move(pendingFailures_);
   pendingFailures_.clear();
-  for (const auto& [message, index] : failures) NetworkRequestFailedEvent.Raise(message, index);
+  for (const auto& [message, index] : failures) {
+    RequestFailedEvent.Raise(FailedReply{0, {}, message}, index);
+    NetworkRequestFailedEvent.Raise(message, index);
+  }
   _serviceLocator->UpdateAll();
 }
 
@@ -100,6 +107,7 @@ std::string VoxClient::PendingWork() const {
   if (_speechRecognitionManager) {
     if (_speechRecognitionManager->_networking)
       requests += _speechRecognitionManager->_networking->_networkRequests.size();
+    requests += _speechRecognitionManager->HeldTakes();
     for (const auto& [name, status] : _speechRecognitionManager->OperationNames)
       operations += status != NetworkRequestStatus::DONE;
   }

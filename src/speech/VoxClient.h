@@ -10,6 +10,7 @@
 #include "platform/engine/Behaviour.h"
 #include "speech/Config.h"
 #include "speech/Event.h"
+#include "speech/FailedReply.h"
 #include "speech/LanguageCode.h"
 #include "speech/RecognitionResponse.h"
 #include "speech/ServiceLocator.h"
@@ -77,6 +78,12 @@ class VoxClient : public platform::Behaviour {
   Event<const RecognitionResponse&, long> RecognitionSuccessEvent;
   Event<const std::string&, long> NetworkRequestFailedEvent;
   Event<const OperationResponse&, long> LongRecognitionSuccessEvent;
+  // Raised just before each NetworkRequestFailedEvent, with the HTTP status and transport error
+  // as well: FailureReason(reply) is the reason in words (error.message, or the status).
+  Event<const FailedReply&, long> RequestFailedEvent;
+  // true: the offline recognizer went away and is restarting (takes wait for it); false: it is
+  // back (the waiting takes are sent), or it could not be restarted (they fail).
+  Event<bool> RecognizerRestartingEvent;
 
  private:
   void ApplySettings();

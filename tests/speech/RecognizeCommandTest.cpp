@@ -66,6 +66,50 @@ TEST_F(RecognizeCommandTest, ConfiguredLanguageAndLongRunningRecognition) {
   EXPECT_EQ(nlohmann::json::parse(peer_.requests().at(0).body)["config"]["languageCode"], "ja-JP");
 }
 
+TEST_F(RecognizeCommandTest, ARecordingWithoutWordsSaysSoAndExitsWithOne) {
+  struct Case {
+    const char* what;
+    const char* path;
+    std::string body;
+  } cases[] = {
+      {"silence", "/v1/speech:recognize", R"({"requestId":"31","totalBilledTime":"3s"})"},
+      {"empty results", "/v1/speech:recognize", R"({"results":[]})"},
+      {"an empty transcript", "/v1/speech:recognize",
+       R"({"results":[{"alternatives":[{"transcript":""}]}]})"},
+      {"a long-running one", "/v1/operations/9", R"({"name":"9","done":true,"response":{}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    peer_.Clear();
+    peer_.Script("/v1/speech:longrunningrecognize", {200, R"({"name":"9"})", {}});
+    peer_.Script(c.path, {200, c.body, {}});
+    SpeechSettings settings = TestSettings(peer_.base());
+    if (std::string(c.path).starts_with("/v1/operations/"))
+      settings.configs[0].recognitionType = GoogleNetworkType::SPEECH_LONGRECOGNIZE;
+    EXPECT_EQ(Run("", settings), 1);
+    EXPECT_EQ(err_.str(), "No speech was recognised in " + wav_.string() + ".\n");
+    EXPECT_EQ(err_.str().find("HTTP"), std::string::npos);
+  }
+}
+
+TEST_F(RecognizeCommandTest, ARecordingOverAMinuteGoesAsALongRunningRecognition) {
+  peer_.Script("/v1/speech:longrunningrecognize", {200, R"({"name":"9"})", {}});
+  peer_.Script("/v1/operations/9", {200,
+                                    R"({"name":"9","done":true,"response":{"results":[)"
+                                    R"({"alternatives":[{"transcript":"a long note"}]}]}})",
+                                    {}});
+  // 60.5 s at 8 kHz: just over what a plain recognition takes.
+  testing_support::WriteFile(
+      wav_, testing_support::MakeWav(std::vector<std::int16_t>(484'000, 1000), 1, 8000));
+  EXPECT_EQ(Run("", TestSettings(peer_.base())), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "a long note\n");
+  const auto requests = peer_.requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/v1/speech:longrunningrecognize?key=test-key");
+  const auto body = nlohmann::json::parse(requests[0].body);
+  EXPECT_EQ(testing_support::DecodeBase64(body["audio"]["content"]).size(), 44u + 2u * 968'000u);
+}
+
 TEST_F(RecognizeCommandTest, FailuresExitWithOneAndTheirText) {
   const std::string error = R"({"error":{"code":400,"message":"API key sk-123 not valid."}})";
   peer_.Script("/v1/speech:recognize", {400, error, {}});

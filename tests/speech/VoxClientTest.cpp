@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "audio/WavFixture.h"
 #include "net/LoopbackPeer.h"
@@ -183,29 +184,40 @@ TEST_F(VoxClientTest, RequestFollowsLanguageKeyConfigurationAndContexts) {
             R"([{"phrases":["buy","milk"]},{"phrases":["bread"]}])");
 }
 
-TEST_F(VoxClientTest, PlainRepliesAreTestedForTheWordResults) {
+// A 2xx JSON object is the service's answer, words or none (silence, noise); anything else is a
+// failure, raised with its body as the message and its status beside it.
+TEST_F(VoxClientTest, PlainRepliesAreSuccessesWhenTheServiceSentAnObject) {
   struct Case {
     int status;
     std::string body;
     bool success;
+    size_t results;
+    std::string reason;  // FailureReason of a failure
   };
   const std::vector<Case> cases = {
-      {200, kReply, true},
-      {200, "{}", false},
-      {200, R"({"note":"no results here"})", true},  // the word anywhere, no field: no results
+      {200, kReply, true, 1, ""},
+      {200, R"({"requestId":"31","totalBilledTime":"3s"})", true, 0, ""},
+      {200, "{}", true, 0, ""},
+      {200, R"({"results":[]})", true, 0, ""},
+      {200, R"({"error":{"code":400,"message":"Bad audio."}})", false, 0, "Bad audio."},
       {400,
        R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.",)"
        R"("status":"INVALID_ARGUMENT"}})",
-       false},
-      {500, R"({"results":[]})", false},  // an error status is never a success
-      {200, "results, but no JSON", false},
-      {200, "", false},
+       false, 0, "API key not valid. Please pass a valid API key."},
+      {500, R"({"results":[]})", false, 0, "HTTP 500 (Internal Server Error)"},  // never a success
+      {503, "Service Unavailable", false, 0, "HTTP 503 (Service Unavailable)"},
+      {200, "results, but no JSON", false, 0, "HTTP 200 (the reply could not be read)"},
+      {200, "[]", false, 0, "HTTP 200 (the reply could not be read)"},
+      {200, "", false, 0, "HTTP 200 (the reply could not be read)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     peer_.Clear();
     peer_.Script(kRecognize, {c.status, c.body, {}});
     Setup s = Make();
+    std::vector<std::pair<FailedReply, long>> replies;
+    s.client->RequestFailedEvent.Subscribe(
+        [&](const FailedReply& r, long i) { replies.emplace_back(r, i); });
     s.client->Recognize(SmallClip().get(), nullptr, LanguageCode::en_GB);
     ASSERT_TRUE(s.WaitFor(1));
     s.speech->Frames(3);
@@ -213,10 +225,17 @@ TEST_F(VoxClientTest, PlainRepliesAreTestedForTheWordResults) {
     if (c.success) {
       ASSERT_EQ(s.outcomes->successes.size(), 1u);
       EXPECT_EQ(s.outcomes->successes[0].second, 0);
+      EXPECT_EQ(s.outcomes->successes[0].first.results.size(), c.results);
+      EXPECT_TRUE(replies.empty());
     } else {
       ASSERT_EQ(s.outcomes->failures.size(), 1u);
       EXPECT_EQ(s.outcomes->failures[0].first, c.body);
       EXPECT_EQ(s.outcomes->failures[0].second, 0);
+      ASSERT_EQ(replies.size(), 1u);
+      EXPECT_EQ(replies[0].first.status, c.status);
+      EXPECT_EQ(replies[0].first.body, c.body);
+      EXPECT_EQ(replies[0].second, 0);
+      EXPECT_EQ(FailureReason(replies[0].first), c.reason);
     }
   }
 }
@@ -231,6 +250,9 @@ TEST_F(VoxClientTest, TransportFailuresRaiseTheFailureWithAnEmptyMessage) {
        {Case{"refused", testing_support::RefusedBase()}, Case{"never answers", silent.base()}}) {
     SCOPED_TRACE(c.what);
     Setup s(c.base, [](SpeechSettings& settings) { settings.requestTimeout = 300ms; });
+    std::vector<FailedReply> replies;
+    s.client->RequestFailedEvent.Subscribe(
+        [&](const FailedReply& r, long) { replies.push_back(r); });
     const auto start = std::chrono::steady_clock::now();
     s.client->Recognize(SmallClip().get(), nullptr, LanguageCode::en_GB);
     ASSERT_TRUE(s.WaitFor(1, 3s));
@@ -241,6 +263,9 @@ TEST_F(VoxClientTest, TransportFailuresRaiseTheFailureWithAnEmptyMessage) {
     const auto& responses = s.client->_speechRecognitionManager->_networking->_networkResponses;
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_NE(responses[0].error, "");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, 0);
+    EXPECT_EQ(FailureReason(replies[0]), responses[0].error);
   }
 }
 
@@ -280,6 +305,37 @@ TEST_F(VoxClientTest, LongRunningRecognitionIsPolledUntilDone) {
   }
 }
 
+// The plain recognition refuses more than a minute of audio, so a longer take goes long-running
+// whatever the configured type; shorter ones keep it.
+TEST_F(VoxClientTest, TakesOverAMinuteGoAsALongRunningRecognition) {
+  struct Case {
+    double seconds;
+    GoogleNetworkType configured;
+    const char* path;
+  } cases[] = {
+      {60.0, GoogleNetworkType::SPEECH_RECOGNIZE, kRecognize},
+      {60.001, GoogleNetworkType::SPEECH_RECOGNIZE, kLongRunning},
+      {65.0, GoogleNetworkType::SPEECH_RECOGNIZE, kLongRunning},
+      {5.0, GoogleNetworkType::SPEECH_LONGRECOGNIZE, kLongRunning},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    peer_.Clear();
+    peer_.Script(kRecognize, {200, kReply, {}});
+    peer_.Script(kLongRunning, {200, R"({"name":"1"})", {}});
+    Setup s = Make([&](SpeechSettings& settings) {
+      settings.configs[0].recognitionType = c.configured;
+      settings.configs[0].sampleRate = 8000;
+    });
+    auto clip = platform::AudioClip::Create(
+        "RecordedVoice", static_cast<int>(std::lround(c.seconds * 8000)), 1, 8000);
+    s.client->Recognize(clip.get(), nullptr, LanguageCode::en_GB);
+    ASSERT_TRUE(s.WaitFor(1, 10s));
+    ASSERT_FALSE(peer_.requests().empty());
+    EXPECT_EQ(peer_.requests()[0].target, std::string(c.path) + "?key=test-key");
+  }
+}
+
 TEST(OperationCheckTest, AWaitingOperationIsPolledEveryTenthOfASecond) {
   SpeechEngine speech(TestSettings("http://127.0.0.1:9"), false);
   VoxClient& client = speech.CreateClient();
@@ -314,6 +370,9 @@ TEST_F(VoxClientTest, OperationFailuresAndOddNamesEndAsFailures) {
       {"finished with an error", R"({"name":"op1"})", "/v1/operations/op1",
        R"({"name":"op1","done":true,"error":{"code":3,"message":"bad audio"}})", true,
        "/v1/operations/op1?key=test-key"},
+      {"a poll answered without the operation", R"({"name":"op2"})", "/v1/operations/op2",
+       R"({"error":{"code":404,"message":"Operation not found"}})", true,
+       "/v1/operations/op2?key=test-key"},
       {"the word without a name", R"({"error":{"message":"filename"}})", "", "", false, ""},
       {"a name that would leave the path", R"({"name":"../speech:recognize"})",
        "/v1/operations/../speech:recognize",
@@ -343,6 +402,7 @@ TEST_F(VoxClientTest, OperationFailuresAndOddNamesEndAsFailures) {
     if (c.polled) {
       EXPECT_EQ(requests.back().target, c.polledTarget);
     }
+    EXPECT_EQ(s.client->PendingWork(), "") << "nothing is left waiting for a failed operation";
   }
 }
 
