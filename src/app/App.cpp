@@ -15,6 +15,7 @@
 #include "app/ShareSettings.h"
 #include "app/SpeechSettings.h"
 #include "core/Global.h"
+#include "core/Lang.h"
 #include "core/Register.h"
 #include "notes/Register.h"
 #include "notes/xmldata.h"
@@ -104,10 +105,17 @@ void ApplyPreference(platform::Engine& engine, const std::string& assignment) {
   const std::string key = assignment.substr(0, eq);
   const std::string value = assignment.substr(eq + 1);
   const Global prefs(engine);
+  const auto language = [&] {
+    const int number = ParseInt(value, key);
+    if (!IsLanguageNumber(number))
+      throw std::invalid_argument("preference " + key + " needs a language number from 0 to " +
+                                  std::to_string(kLanguageCount) + ", got \"" + value + "\"");
+    return number;
+  };
   if (key == "LANGUAGE")
-    prefs.LANGUAGE(ParseInt(value, key));
+    prefs.LANGUAGE(language());
   else if (key == "LANGUAGE_TRUE")
-    prefs.LANGUAGE_TRUE(ParseInt(value, key));
+    prefs.LANGUAGE_TRUE(language());
   else if (key == "FIRST_RUN")
     prefs.FIRST_RUN(ParseInt(value, key));
   else if (key == "snd")

@@ -1,5 +1,6 @@
 #include "core/Global.h"
 
+#include "core/Lang.h"
 #include "platform/engine/Engine.h"
 
 namespace vn {
@@ -17,18 +18,25 @@ int Global::GetInt(const char* key) const {
   return store_ ? store_->GetInt(key, 0) : 0;
 }
 
+int Global::GetLanguage(const char* key) const {
+  // A number no language has (a damaged or foreign store) counts as no choice yet, which the
+  // app asks for or replaces, rather than indexing past the language list.
+  const int value = GetInt(key);
+  return IsLanguageNumber(value) ? value : 0;
+}
+
 void Global::SetInt(const char* key, int value) const {
   if (store_) store_->SetInt(key, value);
 }
 
 int Global::LANGUAGE() const {
-  return GetInt("LANGUAGE");
+  return GetLanguage("LANGUAGE");
 }
 void Global::LANGUAGE(int value) const {
   SetInt("LANGUAGE", value);
 }
 int Global::LANGUAGE_TRUE() const {
-  return GetInt("LANGUAGE_TRUE");
+  return GetLanguage("LANGUAGE_TRUE");
 }
 void Global::LANGUAGE_TRUE(int value) const {
   SetInt("LANGUAGE_TRUE", value);

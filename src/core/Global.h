@@ -26,6 +26,7 @@ class Global {
 
   platform::PreferenceStore* store() const { return store_.get(); }
 
+  // The language keys read 0 (not chosen) for a stored number outside 0..43.
   int LANGUAGE() const;
   void LANGUAGE(int value) const;
   int LANGUAGE_TRUE() const;
@@ -41,6 +42,7 @@ class Global {
 
  private:
   int GetInt(const char* key) const;
+  int GetLanguage(const char* key) const;
   void SetInt(const char* key, int value) const;
 
   std::shared_ptr<platform::PreferenceStore> store_;

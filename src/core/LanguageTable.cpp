@@ -3,6 +3,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/android/SystemLanguage.h"
+
 namespace vn {
 
 namespace {
@@ -15,8 +17,9 @@ struct Entry {
 };
 
 // Every filled cell of the table, grouped by language. Group 1: status messages and the main
-// title; group 2: window titles, button labels and placeholders; group 3: the default notes
-// (languages 1 and 2 only); group 4: the exit confirmation.
+// title; group 2: window titles, button labels and placeholders (items 16 and up: the app's own,
+// see the names in Lang.h); group 3: the default notes (languages 1 and 2 only); group 4: the
+// exit confirmation.
 constexpr Entry kEntries[] = {
     // 1: Russian
     {1, 1, 0, "Категории"},
@@ -44,6 +47,19 @@ constexpr Entry kEntries[] = {
     {1, 2, 16, "Категорий пока нет — нажмите «Добавить категорию»"},
     {1, 2, 17, "Заметок пока нет — нажмите «Добавить заметку» и говорите"},
     {1, 2, 18, "Без рук"},
+    {1, 2, 19, "Информация"},
+    {1, 2, 20, "Всего запросов:"},
+    {1, 2, 21, "Офлайн-распознавание (не запущено)"},
+    {1, 2, 22, "Офлайн-распознавание на этом устройстве (английский)"},
+    {1, 2, 23, "Сервис распознавания речи: "},
+    {1, 2, 24, "Копировать"},
+    {1, 2, 25, "Сохранить как текст…"},
+    {1, 2, 26, "Эл. почта"},
+    {1, 2, 27, "Поделиться"},
+    {1, 2, 28, "Сохранить заметку"},
+    {1, 2, 29, "Текстовые файлы"},
+    {1, 2, 30, "Не удалось сохранить"},
+    {1, 2, 31, "Ни одна почтовая программа не приняла заметку."},
     {1, 3, 12, "Любимые стихи"},
     {1, 3, 13, "Для заметок"},
     {1, 3, 14, "Утренний чай"},
@@ -102,6 +118,19 @@ constexpr Entry kEntries[] = {
     {2, 2, 16, "No categories yet — press Add category to make one"},
     {2, 2, 17, "No notes yet — press Add note and speak"},
     {2, 2, 18, "Hands-free"},
+    {2, 2, 19, "Information"},
+    {2, 2, 20, "Total requests:"},
+    {2, 2, 21, "Offline recognition (not running)"},
+    {2, 2, 22, "Offline recognition on this device (English)"},
+    {2, 2, 23, "Speech service at "},
+    {2, 2, 24, "Copy"},
+    {2, 2, 25, "Save as text…"},
+    {2, 2, 26, "E-mail"},
+    {2, 2, 27, "Share"},
+    {2, 2, 28, "Save the note"},
+    {2, 2, 29, "Text files"},
+    {2, 2, 30, "Could not save"},
+    {2, 2, 31, "No mail program took the note."},
     {2, 3, 12, "Favorite poems"},
     {2, 3, 13, "For notes"},
     {2, 3, 14, "Morning Window"},
@@ -158,6 +187,19 @@ constexpr Entry kEntries[] = {
     {3, 2, 16, "Noch keine Kategorien — tippen Sie auf „Kategorie hinzufügen“"},
     {3, 2, 17, "Noch keine Notizen — tippen Sie auf „Notiz hinzufügen“ und sprechen Sie"},
     {3, 2, 18, "Freihändig"},
+    {3, 2, 19, "Informationen"},
+    {3, 2, 20, "Anfragen insgesamt:"},
+    {3, 2, 21, "Offline-Erkennung (läuft nicht)"},
+    {3, 2, 22, "Offline-Erkennung auf diesem Gerät (Englisch)"},
+    {3, 2, 23, "Spracherkennungsdienst: "},
+    {3, 2, 24, "Kopieren"},
+    {3, 2, 25, "Als Text speichern…"},
+    {3, 2, 26, "E-Mail"},
+    {3, 2, 27, "Teilen"},
+    {3, 2, 28, "Notiz speichern"},
+    {3, 2, 29, "Textdateien"},
+    {3, 2, 30, "Speichern fehlgeschlagen:"},
+    {3, 2, 31, "Kein E-Mail-Programm hat die Notiz übernommen."},
     {3, 4, 0, "Möchten Sie die App wirklich beenden?"},
     {3, 4, 1, "Beenden"},
 
@@ -187,6 +229,19 @@ constexpr Entry kEntries[] = {
     {4, 2, 16, "Aucune catégorie pour l’instant — appuyez sur « Ajouter une catégorie »"},
     {4, 2, 17, "Aucune note pour l’instant — appuyez sur « Ajouter une note » et parlez"},
     {4, 2, 18, "Mains libres"},
+    {4, 2, 19, "Informations"},
+    {4, 2, 20, "Nombre total de requêtes :"},
+    {4, 2, 21, "Reconnaissance hors ligne (arrêtée)"},
+    {4, 2, 22, "Reconnaissance hors ligne sur cet appareil (anglais)"},
+    {4, 2, 23, "Service de reconnaissance vocale : "},
+    {4, 2, 24, "Copier"},
+    {4, 2, 25, "Enregistrer en texte…"},
+    {4, 2, 26, "E-mail"},
+    {4, 2, 27, "Partager"},
+    {4, 2, 28, "Enregistrer la note"},
+    {4, 2, 29, "Fichiers texte"},
+    {4, 2, 30, "Échec de l’enregistrement :"},
+    {4, 2, 31, "Aucun programme de messagerie n’a pris la note."},
     {4, 4, 0, "Voulez-vous vraiment quitter ?"},
     {4, 4, 1, "Quitter"},
 
@@ -216,6 +271,19 @@ constexpr Entry kEntries[] = {
     {5, 2, 16, "Категорій ще немає — натисніть «Додати категорію»"},
     {5, 2, 17, "Нотаток ще немає — натисніть «Додати нотатку» і говоріть"},
     {5, 2, 18, "Без рук"},
+    {5, 2, 19, "Інформація"},
+    {5, 2, 20, "Усього запитів:"},
+    {5, 2, 21, "Офлайн-розпізнавання (не запущено)"},
+    {5, 2, 22, "Офлайн-розпізнавання на цьому пристрої (англійська)"},
+    {5, 2, 23, "Сервіс розпізнавання мовлення: "},
+    {5, 2, 24, "Копіювати"},
+    {5, 2, 25, "Зберегти як текст…"},
+    {5, 2, 26, "Ел. пошта"},
+    {5, 2, 27, "Поділитися"},
+    {5, 2, 28, "Зберегти нотатку"},
+    {5, 2, 29, "Текстові файли"},
+    {5, 2, 30, "Не вдалося зберегти"},
+    {5, 2, 31, "Жодна поштова програма не прийняла нотатку."},
     {5, 4, 0, "Ви справді бажаєте вийти?"},
     {5, 4, 1, "Вихід"},
 
@@ -245,6 +313,19 @@ constexpr Entry kEntries[] = {
     {8, 2, 16, "لا توجد فئات بعد — اضغط «إضافة فئة»"},
     {8, 2, 17, "لا توجد ملاحظات بعد — اضغط «إضافة ملاحظة» وتحدّث"},
     {8, 2, 18, "بدون استخدام اليدين"},
+    {8, 2, 19, "معلومات"},
+    {8, 2, 20, "إجمالي الطلبات:"},
+    {8, 2, 21, "التعرّف دون اتصال (متوقف)"},
+    {8, 2, 22, "التعرّف دون اتصال على هذا الجهاز (الإنجليزية)"},
+    {8, 2, 23, "خدمة التعرّف على الكلام: "},
+    {8, 2, 24, "نسخ"},
+    {8, 2, 25, "حفظ كنص…"},
+    {8, 2, 26, "البريد الإلكتروني"},
+    {8, 2, 27, "مشاركة"},
+    {8, 2, 28, "حفظ الملاحظة"},
+    {8, 2, 29, "ملفات نصية"},
+    {8, 2, 30, "تعذّر الحفظ"},
+    {8, 2, 31, "لم يستقبل أي برنامج بريد الملاحظة."},
     {8, 4, 0, "هل تريد الخروج حقًا؟"},
     {8, 4, 1, "خروج"},
 
@@ -274,6 +355,19 @@ constexpr Entry kEntries[] = {
     {10, 2, 16, "Катэгорый пакуль няма — націсніце «Дадаць катэгорыю»"},
     {10, 2, 17, "Нататак пакуль няма — націсніце «Дадаць нататку» і гаварыце"},
     {10, 2, 18, "Без рук"},
+    {10, 2, 19, "Інфармацыя"},
+    {10, 2, 20, "Усяго запытаў:"},
+    {10, 2, 21, "Афлайн-распазнаванне (не запушчана)"},
+    {10, 2, 22, "Афлайн-распазнаванне на гэтай прыладзе (англійская)"},
+    {10, 2, 23, "Сэрвіс распазнавання маўлення: "},
+    {10, 2, 24, "Капіяваць"},
+    {10, 2, 25, "Захаваць як тэкст…"},
+    {10, 2, 26, "Эл. пошта"},
+    {10, 2, 27, "Падзяліцца"},
+    {10, 2, 28, "Захаваць нататку"},
+    {10, 2, 29, "Тэкставыя файлы"},
+    {10, 2, 30, "Не ўдалося захаваць"},
+    {10, 2, 31, "Ніводная паштовая праграма не прыняла нататку."},
     {10, 4, 0, "Вы сапраўды хочаце выйсці?"},
     {10, 4, 1, "Выхад"},
 
@@ -303,6 +397,19 @@ constexpr Entry kEntries[] = {
     {13, 2, 16, "还没有分类 — 点按“添加分类”"},
     {13, 2, 17, "还没有笔记 — 点按“添加笔记”然后说话"},
     {13, 2, 18, "免提"},
+    {13, 2, 19, "信息"},
+    {13, 2, 20, "请求总数："},
+    {13, 2, 21, "离线识别（未运行）"},
+    {13, 2, 22, "本设备上的离线识别（英语）"},
+    {13, 2, 23, "语音识别服务："},
+    {13, 2, 24, "复制"},
+    {13, 2, 25, "另存为文本…"},
+    {13, 2, 26, "电子邮件"},
+    {13, 2, 27, "分享"},
+    {13, 2, 28, "保存笔记"},
+    {13, 2, 29, "文本文件"},
+    {13, 2, 30, "无法保存"},
+    {13, 2, 31, "没有邮件程序接收此笔记。"},
     {13, 4, 0, "确定要退出吗？"},
     {13, 4, 1, "退出"},
 
@@ -332,6 +439,19 @@ constexpr Entry kEntries[] = {
     {16, 2, 16, "अभी कोई श्रेणी नहीं — «श्रेणी जोड़ें» दबाएँ"},
     {16, 2, 17, "अभी कोई नोट नहीं — «नोट जोड़ें» दबाएँ और बोलें"},
     {16, 2, 18, "हैंड्स-फ़्री"},
+    {16, 2, 19, "जानकारी"},
+    {16, 2, 20, "कुल अनुरोध:"},
+    {16, 2, 21, "ऑफ़लाइन पहचान (चल नहीं रही)"},
+    {16, 2, 22, "इस डिवाइस पर ऑफ़लाइन पहचान (अंग्रेज़ी)"},
+    {16, 2, 23, "वाक् पहचान सेवा: "},
+    {16, 2, 24, "कॉपी करें"},
+    {16, 2, 25, "टेक्स्ट के रूप में सहेजें…"},
+    {16, 2, 26, "ईमेल"},
+    {16, 2, 27, "साझा करें"},
+    {16, 2, 28, "नोट सहेजें"},
+    {16, 2, 29, "टेक्स्ट फ़ाइलें"},
+    {16, 2, 30, "सहेजा नहीं जा सका"},
+    {16, 2, 31, "किसी भी मेल प्रोग्राम ने नोट नहीं लिया।"},
     {16, 4, 0, "क्या आप वाकई बाहर निकलना चाहते हैं?"},
     {16, 4, 1, "बाहर निकलें"},
 
@@ -361,6 +481,19 @@ constexpr Entry kEntries[] = {
     {26, 2, 16, "Ancora nessuna categoria — tocca «Aggiungi categoria»"},
     {26, 2, 17, "Ancora nessuna nota — tocca «Aggiungi nota» e parla"},
     {26, 2, 18, "Mani libere"},
+    {26, 2, 19, "Informazioni"},
+    {26, 2, 20, "Richieste totali:"},
+    {26, 2, 21, "Riconoscimento offline (non attivo)"},
+    {26, 2, 22, "Riconoscimento offline su questo dispositivo (inglese)"},
+    {26, 2, 23, "Servizio di riconoscimento vocale: "},
+    {26, 2, 24, "Copia"},
+    {26, 2, 25, "Salva come testo…"},
+    {26, 2, 26, "E-mail"},
+    {26, 2, 27, "Condividi"},
+    {26, 2, 28, "Salva nota"},
+    {26, 2, 29, "File di testo"},
+    {26, 2, 30, "Impossibile salvare"},
+    {26, 2, 31, "Nessun programma di posta ha accettato la nota."},
     {26, 4, 0, "Vuoi davvero uscire?"},
     {26, 4, 1, "Esci"},
 
@@ -390,6 +523,19 @@ constexpr Entry kEntries[] = {
     {27, 2, 16, "カテゴリーはまだありません — 「カテゴリーを追加」を押してください"},
     {27, 2, 17, "メモはまだありません — 「メモを追加」を押して話してください"},
     {27, 2, 18, "ハンズフリー"},
+    {27, 2, 19, "情報"},
+    {27, 2, 20, "リクエスト総数:"},
+    {27, 2, 21, "オフライン認識（停止中）"},
+    {27, 2, 22, "この端末でのオフライン認識（英語）"},
+    {27, 2, 23, "音声認識サービス: "},
+    {27, 2, 24, "コピー"},
+    {27, 2, 25, "テキストとして保存…"},
+    {27, 2, 26, "メール"},
+    {27, 2, 27, "共有"},
+    {27, 2, 28, "メモを保存"},
+    {27, 2, 29, "テキストファイル"},
+    {27, 2, 30, "保存できませんでした"},
+    {27, 2, 31, "メモを受け取るメールプログラムがありません。"},
     {27, 4, 0, "本当に終了しますか？"},
     {27, 4, 1, "終了"},
 
@@ -419,6 +565,19 @@ constexpr Entry kEntries[] = {
     {28, 2, 16, "아직 카테고리가 없습니다 — ‘카테고리 추가’를 누르세요"},
     {28, 2, 17, "아직 메모가 없습니다 — ‘메모 추가’를 누르고 말하세요"},
     {28, 2, 18, "핸즈프리"},
+    {28, 2, 19, "정보"},
+    {28, 2, 20, "총 요청 수:"},
+    {28, 2, 21, "오프라인 인식(실행 중 아님)"},
+    {28, 2, 22, "이 기기의 오프라인 인식(영어)"},
+    {28, 2, 23, "음성 인식 서비스: "},
+    {28, 2, 24, "복사"},
+    {28, 2, 25, "텍스트로 저장…"},
+    {28, 2, 26, "이메일"},
+    {28, 2, 27, "공유"},
+    {28, 2, 28, "메모 저장"},
+    {28, 2, 29, "텍스트 파일"},
+    {28, 2, 30, "저장할 수 없습니다"},
+    {28, 2, 31, "메모를 받은 메일 프로그램이 없습니다."},
     {28, 4, 0, "정말 종료하시겠습니까?"},
     {28, 4, 1, "종료"},
 
@@ -448,6 +607,19 @@ constexpr Entry kEntries[] = {
     {33, 2, 16, "Ainda não há categorias — toque em «Adicionar categoria»"},
     {33, 2, 17, "Ainda não há notas — toque em «Adicionar nota» e fale"},
     {33, 2, 18, "Mãos livres"},
+    {33, 2, 19, "Informações"},
+    {33, 2, 20, "Total de solicitações:"},
+    {33, 2, 21, "Reconhecimento offline (parado)"},
+    {33, 2, 22, "Reconhecimento offline neste dispositivo (inglês)"},
+    {33, 2, 23, "Serviço de reconhecimento de voz: "},
+    {33, 2, 24, "Copiar"},
+    {33, 2, 25, "Salvar como texto…"},
+    {33, 2, 26, "E-mail"},
+    {33, 2, 27, "Compartilhar"},
+    {33, 2, 28, "Salvar nota"},
+    {33, 2, 29, "Arquivos de texto"},
+    {33, 2, 30, "Não foi possível salvar"},
+    {33, 2, 31, "Nenhum programa de e-mail aceitou a nota."},
 
     // 37: Spanish
     {37, 1, 0, "Categorías"},
@@ -475,6 +647,19 @@ constexpr Entry kEntries[] = {
     {37, 2, 16, "Aún no hay categorías — pulsa «Añadir categoría»"},
     {37, 2, 17, "Aún no hay notas — pulsa «Añadir nota» y habla"},
     {37, 2, 18, "Manos libres"},
+    {37, 2, 19, "Información"},
+    {37, 2, 20, "Total de solicitudes:"},
+    {37, 2, 21, "Reconocimiento sin conexión (detenido)"},
+    {37, 2, 22, "Reconocimiento sin conexión en este dispositivo (inglés)"},
+    {37, 2, 23, "Servicio de reconocimiento de voz: "},
+    {37, 2, 24, "Copiar"},
+    {37, 2, 25, "Guardar como texto…"},
+    {37, 2, 26, "Correo electrónico"},
+    {37, 2, 27, "Compartir"},
+    {37, 2, 28, "Guardar nota"},
+    {37, 2, 29, "Archivos de texto"},
+    {37, 2, 30, "No se pudo guardar"},
+    {37, 2, 31, "Ningún programa de correo aceptó la nota."},
     {37, 4, 0, "¿Realmente desea salir?"},
     {37, 4, 1, "Salir"},
 
@@ -504,6 +689,19 @@ constexpr Entry kEntries[] = {
     {39, 2, 16, "ยังไม่มีหมวดหมู่ — แตะ «เพิ่มหมวดหมู่»"},
     {39, 2, 17, "ยังไม่มีโน้ต — แตะ «เพิ่มโน้ต» แล้วพูด"},
     {39, 2, 18, "แฮนด์ฟรี"},
+    {39, 2, 19, "ข้อมูล"},
+    {39, 2, 20, "คำขอทั้งหมด:"},
+    {39, 2, 21, "การรู้จำแบบออฟไลน์ (ไม่ได้ทำงาน)"},
+    {39, 2, 22, "การรู้จำแบบออฟไลน์บนอุปกรณ์นี้ (ภาษาอังกฤษ)"},
+    {39, 2, 23, "บริการรู้จำเสียงพูด: "},
+    {39, 2, 24, "คัดลอก"},
+    {39, 2, 25, "บันทึกเป็นข้อความ…"},
+    {39, 2, 26, "อีเมล"},
+    {39, 2, 27, "แชร์"},
+    {39, 2, 28, "บันทึกโน้ต"},
+    {39, 2, 29, "ไฟล์ข้อความ"},
+    {39, 2, 30, "บันทึกไม่สำเร็จ"},
+    {39, 2, 31, "ไม่มีโปรแกรมอีเมลใดรับโน้ตนี้"},
     {39, 4, 0, "คุณต้องการออกจริงๆ หรือไม่"},
     {39, 4, 1, "ออก"},
 
@@ -533,6 +731,19 @@ constexpr Entry kEntries[] = {
     {40, 2, 16, "Henüz kategori yok — «Kategori ekle»ye dokunun"},
     {40, 2, 17, "Henüz not yok — «Not ekle»ye dokunun ve konuşun"},
     {40, 2, 18, "Eller serbest"},
+    {40, 2, 19, "Bilgi"},
+    {40, 2, 20, "Toplam istek:"},
+    {40, 2, 21, "Çevrimdışı tanıma (çalışmıyor)"},
+    {40, 2, 22, "Bu cihazda çevrimdışı tanıma (İngilizce)"},
+    {40, 2, 23, "Konuşma tanıma hizmeti: "},
+    {40, 2, 24, "Kopyala"},
+    {40, 2, 25, "Metin olarak kaydet…"},
+    {40, 2, 26, "E-posta"},
+    {40, 2, 27, "Paylaş"},
+    {40, 2, 28, "Notu kaydet"},
+    {40, 2, 29, "Metin dosyaları"},
+    {40, 2, 30, "Kaydedilemedi"},
+    {40, 2, 31, "Hiçbir e-posta programı notu almadı."},
     {40, 4, 0, "Gerçekten çıkmak istiyor musunuz?"},
     {40, 4, 1, "Çıkış"},
 
@@ -562,6 +773,19 @@ constexpr Entry kEntries[] = {
     {42, 2, 16, "还没有分类 — 点按“添加分类”"},
     {42, 2, 17, "还没有笔记 — 点按“添加笔记”然后说话"},
     {42, 2, 18, "免提"},
+    {42, 2, 19, "信息"},
+    {42, 2, 20, "请求总数："},
+    {42, 2, 21, "离线识别（未运行）"},
+    {42, 2, 22, "本设备上的离线识别（英语）"},
+    {42, 2, 23, "语音识别服务："},
+    {42, 2, 24, "复制"},
+    {42, 2, 25, "另存为文本…"},
+    {42, 2, 26, "电子邮件"},
+    {42, 2, 27, "分享"},
+    {42, 2, 28, "保存笔记"},
+    {42, 2, 29, "文本文件"},
+    {42, 2, 30, "无法保存"},
+    {42, 2, 31, "没有邮件程序接收此笔记。"},
     {42, 4, 0, "确定要退出吗？"},
     {42, 4, 1, "退出"},
 
@@ -591,6 +815,19 @@ constexpr Entry kEntries[] = {
     {43, 2, 16, "還沒有分類 — 點按「新增分類」"},
     {43, 2, 17, "還沒有筆記 — 點按「新增筆記」然後說話"},
     {43, 2, 18, "免持"},
+    {43, 2, 19, "資訊"},
+    {43, 2, 20, "請求總數："},
+    {43, 2, 21, "離線辨識（未執行）"},
+    {43, 2, 22, "本裝置上的離線辨識（英語）"},
+    {43, 2, 23, "語音辨識服務："},
+    {43, 2, 24, "複製"},
+    {43, 2, 25, "另存為文字…"},
+    {43, 2, 26, "電子郵件"},
+    {43, 2, 27, "分享"},
+    {43, 2, 28, "儲存筆記"},
+    {43, 2, 29, "文字檔"},
+    {43, 2, 30, "無法儲存"},
+    {43, 2, 31, "沒有郵件程式接收此筆記。"},
     {43, 4, 0, "確定要結束嗎？"},
     {43, 4, 1, "結束"},
 };
@@ -604,7 +841,58 @@ constexpr bool EachCellOnce() {
 }
 static_assert(EachCellOnce(), "a cell of the language table is listed twice");
 
+// The locale of each language number, in lower case; a language with several codes is listed
+// once per code. Chinese is told apart by script: "Chinese" is written in simplified characters,
+// "Chinese (T)" in traditional ones; "Chinese (S)" is never preselected over "Chinese".
+struct LocaleOf {
+  int number;
+  std::string_view language;
+  std::string_view script;
+  std::string_view region;
+};
+
+constexpr LocaleOf kLocales[] = {
+    {1, "ru", "", "ru"},      {2, "en", "", "gb"},      {3, "de", "", "de"},  {4, "fr", "", "fr"},
+    {5, "uk", "", "ua"},      {6, "en", "", "us"},      {7, "af", "", "za"},  {8, "ar", "", "sa"},
+    {9, "eu", "", "es"},      {10, "be", "", "by"},     {11, "bg", "", "bg"}, {12, "hr", "", "hr"},
+    {13, "zh", "hans", "cn"}, {14, "cs", "", "cz"},     {15, "da", "", "dk"}, {16, "hi", "", "in"},
+    {17, "en", "", "au"},     {18, "et", "", "ee"},     {19, "fo", "", "fo"}, {20, "fi", "", "fi"},
+    {21, "el", "", "gr"},     {22, "he", "", "il"},     {22, "iw", "", "il"}, {23, "hu", "", "hu"},
+    {24, "is", "", "is"},     {25, "id", "", "id"},     {25, "in", "", "id"}, {26, "it", "", "it"},
+    {27, "ja", "", "jp"},     {28, "ko", "", "kr"},     {29, "lv", "", "lv"}, {30, "lt", "", "lt"},
+    {31, "nb", "", "no"},     {31, "nn", "", "no"},     {31, "no", "", "no"}, {32, "pl", "", "pl"},
+    {33, "pt", "", "pt"},     {34, "ro", "", "ro"},     {35, "sk", "", "sk"}, {36, "sl", "", "si"},
+    {37, "es", "", "es"},     {38, "sv", "", "se"},     {39, "th", "", "th"}, {40, "tr", "", "tr"},
+    {41, "vi", "", "vn"},     {43, "zh", "hant", "tw"},
+};
+
+// The script a Chinese locale is written in: the one it names, else the one of its region.
+std::string ScriptOf(const platform::LocaleName& locale) {
+  if (!locale.script.empty() || locale.language != "zh") return locale.script;
+  const std::string& r = locale.region;
+  return r == "tw" || r == "hk" || r == "mo" ? "hant" : "hans";
+}
+
 }  // namespace
+
+int LanguageForLocale(std::string_view locale) {
+  const platform::LocaleName name = platform::ParseLocale(locale);
+  const std::string script = ScriptOf(name);
+  const auto fits = [&](const LocaleOf& l) {
+    return l.language == name.language && (l.script.empty() || l.script == script);
+  };
+  for (const LocaleOf& l : kLocales)
+    if (fits(l) && !name.region.empty() && l.region == name.region) return l.number;
+  for (const LocaleOf& l : kLocales)
+    if (fits(l) && !l.script.empty()) return l.number;
+  for (const LocaleOf& l : kLocales)
+    if (fits(l)) return l.number;
+  return kFallbackLanguage;
+}
+
+bool IsRightToLeft(int language) {
+  return language == 8;  // Arabic (Saudi Arabia); Hebrew has no texts of its own
+}
 
 const std::array<std::string_view, 43>& LanguageDisplayNames() {
   static constexpr std::array<std::string_view, 43> kNames = {
@@ -636,6 +924,15 @@ const std::array<std::string_view, 43>& LanguageDisplayNames() {
 
 void FillLanguageTable(Lang& table) {
   for (const Entry& e : kEntries) table.Set(e.language, e.group, e.item, std::string(e.text));
+}
+
+const Lang& FilledLanguageTable() {
+  static const Lang table = [] {
+    Lang t;
+    FillLanguageTable(t);
+    return t;
+  }();
+  return table;
 }
 
 }  // namespace vn

@@ -17,44 +17,6 @@ namespace vn {
 
 namespace {
 
-using platform::SystemLanguage;
-
-// Dropdown entry preselected for a system language, or -1 to keep what LoadDropDown chose.
-int EntryFor(SystemLanguage language) {
-  switch (language) {
-    case SystemLanguage::English:
-      return 1;
-    case SystemLanguage::Russian:
-      return 0;
-    case SystemLanguage::Italian:
-      return 25;
-    case SystemLanguage::Spanish:
-      return 36;
-    case SystemLanguage::German:
-      return 2;
-    case SystemLanguage::French:
-      return 3;
-    case SystemLanguage::Portuguese:
-      return 32;
-    case SystemLanguage::ChineseSimplified:
-    case SystemLanguage::ChineseTraditional:
-    case SystemLanguage::Chinese:
-      return 12;
-    case SystemLanguage::Japanese:
-      return 26;
-    case SystemLanguage::Korean:
-      return 27;
-    case SystemLanguage::Thai:
-      return 38;
-    case SystemLanguage::Turkish:
-      return 39;
-    case SystemLanguage::Arabic:
-      return 7;
-    default:
-      return -1;
-  }
-}
-
 void SetText(platform::Engine& engine, const char* name, const std::string& text) {
   if (platform::GameObject* object = engine.Find(name))
     if (auto* label = object->GetComponent<platform::Text>()) label->text = text;
@@ -72,8 +34,7 @@ void start::onStart() {
     return;
   }
   const auto system = engine().services().Get<platform::SystemLanguageService>();
-  const int entry = system ? EntryFor(system->Language()) : -1;
-  if (dropdown && entry >= 0) dropdown->SetValue(entry);
+  if (dropdown) dropdown->SetValue(LanguageForLocale(system ? system->Locale() : "") - 1);
   SetLabels();
 }
 
@@ -123,7 +84,7 @@ void start::StoreChoice() {
   const Global prefs(engine());
   prefs.LANGUAGE(language);
   prefs.LANGUAGE_TRUE(language);
-  if (!L || L->L.w(language, 1, 0).empty()) prefs.LANGUAGE(2);
+  if (!L || !L->L.translated(language)) prefs.LANGUAGE(kFallbackLanguage);
 }
 
 void start::btnSave() {

@@ -156,8 +156,6 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   std::unique_ptr<ListWindow> catRows_;
   std::unique_ptr<ListWindow> noteRows_;
   int listedCategory_ = 0;  // the category whose notes the notes list shows
-  // The settings window's own texts of "ttl_wnd_setting" and "total", kept at its first opening.
-  std::optional<std::pair<std::string, std::string>> settingsBuiltTexts_;
 };
 
 }  // namespace vn

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/Global.h"
+#include "core/Lang.h"
 #include "platform/android/Activity.h"
 #include "platform/android/Intent.h"
 #include "platform/engine/Button.h"
@@ -12,6 +13,7 @@
 #include "screen/NoteTitle.h"
 #include "screen/UI.h"
 #include "services/AdmobUIManagerNEW.h"
+#include "speech/SecretMask.h"
 #include "speech/SpeechSettings.h"
 #include "speech/voice.h"
 
@@ -158,20 +160,20 @@ void UI::btnSetting() {
   SetShownLabel("btn_close_txt1", Str(2, 11));
   SetShownLabel("ttl_language", Str(2, 14));
 
-  // Only Russian has texts of its own for these two; every other language shows the texts the
-  // window was built with, also after Russian was chosen and left again.
-  GameObject* title = engine().Find("ttl_wnd_setting");
-  GameObject* total = engine().Find("total");
-  if (!settingsBuiltTexts_) {
-    settingsBuiltTexts_ = std::make_pair(TextOf(title) ? TextOf(title)->text : std::string(),
-                                         TextOf(total) ? TextOf(total)->text : std::string());
-  }
-  const bool russian = Global(engine()).LANGUAGE() == 1;
-  SetLabel(title, russian ? "Информация" : settingsBuiltTexts_->first);
-  SetLabel(total, russian ? "Всего запросов:" : settingsBuiltTexts_->second);
+  // The window's own texts, in the interface language like the rest of it.
+  SetShownLabel("ttl_wnd_setting", Str(2, own_label::kInformation));
+  SetShownLabel("total", Str(2, own_label::kTotalRequests));
   SetShownLabel("total_num", std::to_string(Global(engine()).total_request()));
-  if (const auto speech = engine().services().Get<SpeechSettings>())
-    SetShownLabel("recognizer", RecognizerInUse(*speech));
+  if (const auto speech = engine().services().Get<SpeechSettings>()) {
+    std::string line;
+    if (!speech->unavailable.empty())
+      line = Str(2, own_label::kOfflineNotRunning);
+    else if (speech->offline)
+      line = Str(2, own_label::kOfflineOnDevice);
+    else  // the service's address is shown, never a key written into it
+      line = Str(2, own_label::kSpeechServiceAt) + MaskSecret(speech->baseUrl, speech->apiKey);
+    SetShownLabel("recognizer", line);
+  }
 }
 
 void UI::btnCloseSetttings() {

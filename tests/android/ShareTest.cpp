@@ -28,28 +28,26 @@ Intent SendIntent(const std::string& subject, const std::string& text) {
   return intent;
 }
 
-TEST(Locale, NamesTheLanguageOfPosixAndTaggedLocales) {
+TEST(Locale, TakesPosixNamesAndTagsApart) {
   struct Case {
     const char* locale;
-    SystemLanguage language;
+    LocaleName name;
   };
   const Case cases[] = {
-      {"ja_JP.UTF-8", SystemLanguage::Japanese},
-      {"zh_TW", SystemLanguage::ChineseTraditional},
-      {"zh_HK.UTF-8", SystemLanguage::ChineseTraditional},
-      {"zh-Hant", SystemLanguage::ChineseTraditional},
-      {"zh_CN.GB2312", SystemLanguage::ChineseSimplified},
-      {"zh_SG", SystemLanguage::ChineseSimplified},
-      {"zh", SystemLanguage::Chinese},
-      {"nl_NL", SystemLanguage::Dutch},
-      {"af_ZA", SystemLanguage::Afrikaans},
-      {"DE_de", SystemLanguage::German},
-      {"sr_RS@latin", SystemLanguage::Unknown},
-      {"C.UTF-8", SystemLanguage::Unknown},
-      {"POSIX", SystemLanguage::Unknown},
-      {"", SystemLanguage::Unknown},
+      {"ja_JP.UTF-8", {"ja", "", "jp"}},
+      {"zh-Hant-HK", {"zh", "hant", "hk"}},
+      {"zh-Hant", {"zh", "hant", ""}},
+      {"DE_de", {"de", "", "de"}},
+      {"pt_BR.UTF-8@euro", {"pt", "", "br"}},
+      {"sr_RS@latin", {"sr", "", "rs"}},
+      {"es-419", {"es", "", "419"}},
+      {"ast_ES", {"ast", "", "es"}},
+      {"C.UTF-8", {}},
+      {"C", {}},
+      {"POSIX", {}},
+      {"", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(LanguageOfLocale(c.locale), c.language) << c.locale;
+  for (const Case& c : cases) EXPECT_EQ(ParseLocale(c.locale), c.name) << c.locale;
 }
 
 TEST(Mailto, PercentEncodesSubjectAndBodyWithMailLineBreaks) {

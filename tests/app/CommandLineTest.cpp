@@ -19,7 +19,11 @@ TEST(Preferences, AssignmentsSetTheirKeysAndBadOnesAreRejected) {
   EXPECT_EQ(prefs.total_request(), -3);
   EXPECT_EQ(prefs.AdsLastShowTime(), "2026-12-22 10:00:00");
   EXPECT_EQ(prefs.FIRST_RUN(), 0);
-  for (const char* bad : {"LANGUAGE", "=1", "LANGUAGE=two", "LANGUAGE=", "colour=3", "snd=1x"})
+  ApplyPreference(app.engine(), "LANGUAGE_TRUE=43");
+  EXPECT_EQ(prefs.LANGUAGE_TRUE(), 43);
+  // Language numbers run from 0 (not chosen) to 43.
+  for (const char* bad : {"LANGUAGE", "=1", "LANGUAGE=two", "LANGUAGE=", "colour=3", "snd=1x",
+                          "LANGUAGE=99", "LANGUAGE=-5", "LANGUAGE=44", "LANGUAGE_TRUE=-1"})
     EXPECT_THROW(ApplyPreference(app.engine(), bad), std::invalid_argument) << bad;
 }
 

@@ -30,6 +30,10 @@ check 2 /dev/null "needs --script" --data-dir "$data" --headless
 check 2 /dev/null "$work/bad.txt: script line 2: unknown command \"fly\"" \
   --data-dir "$data" --headless --script "$work/bad.txt"
 check 2 /dev/null "cannot open scene file" --data-dir "$data" --scene nosuch --headless --script -
+check 2 /dev/null "preference LANGUAGE needs a language number from 0 to 43, got \"99\"" \
+  --data-dir "$data" --pref LANGUAGE=99 --headless --script "$work/prefs.txt"
+check 2 /dev/null "preference LANGUAGE_TRUE needs a language number from 0 to 43, got \"-5\"" \
+  --data-dir "$data" --pref LANGUAGE_TRUE=-5 --headless --script "$work/prefs.txt"
 check 2 /dev/null "" notes
 check 2 /dev/null "FILE.wav is required" recognize
 check 1 /dev/full "script line 1: cannot write the output" \

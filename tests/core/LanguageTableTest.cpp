@@ -27,7 +27,7 @@ bool IsListedCell(int l, int g, int i) {
     case 1:
       return i == 0 || i == 1 || (i >= 3 && i <= 6);
     case 2:
-      return i >= 0 && i <= 18;
+      return i >= 0 && i <= 31;
     case 3:
       return (l == 1 || l == 2) && i >= 12 && i <= 19;
     case 4:
@@ -123,6 +123,17 @@ constexpr QuotedCell kQuoted[] = {
     {2, 3, 13, "For notes"},
     {2, 4, 0, "Do you really want to quit?"},
     {2, 4, 1, "Quit"},
+    // the app's own labels, as the settings window and the share sheet showed them before
+    {2, 2, 19, "Information"},
+    {2, 2, 20, "Total requests:"},
+    {2, 2, 21, "Offline recognition (not running)"},
+    {2, 2, 22, "Offline recognition on this device (English)"},
+    {2, 2, 23, "Speech service at "},
+    {2, 2, 24, "Copy"},
+    {2, 2, 25, "Save as text…"},
+    {2, 2, 26, "E-mail"},
+    {1, 2, 19, "Информация"},
+    {1, 2, 20, "Всего запросов:"},
 
     {1, 1, 0, "Категории"},
     {1, 1, 1, "Заметки"},
@@ -165,16 +176,37 @@ TEST_F(LanguageTableTest, ExactlyTheListedCellsAreFilled) {
   for (int l = 0; l < Lang::kSize; ++l)
     for (int g = 0; g < Lang::kSize; ++g)
       for (int i = 0; i < Lang::kSize; ++i) {
-        const bool has_text = !table_.w(l, g, i).empty();
+        const bool has_text = !table_.own(l, g, i).empty();
         filled += has_text ? 1 : 0;
         EXPECT_EQ(has_text, IsListedCell(l, g, i)) << "cell [" << l << "," << g << "," << i << "]";
       }
-  EXPECT_EQ(filled, 500);
+  EXPECT_EQ(filled, 734);
 }
 
 TEST_F(LanguageTableTest, TranslatedRowsAreMarkedByTheirMainTitle) {
   for (int l = 1; l <= 43; ++l)
-    EXPECT_EQ(!table_.w(l, 1, 0).empty(), IsTranslated(l)) << "language " << l;
+    EXPECT_EQ(table_.translated(l), IsTranslated(l)) << "language " << l;
+}
+
+// No label is ever blank: a cell a language has no text for shows the English (United Kingdom)
+// one; a language's own texts stay its own.
+TEST_F(LanguageTableTest, CellsWithoutTextShowTheEnglishOne) {
+  struct Case {
+    int language, group, item;
+    const char* text;
+  } cases[] = {
+      {7, 2, 7, "Choose the language"},           // Afrikaans: no row at all
+      {6, 2, 10, "Save"},                         // English (United States)
+      {17, 1, 0, "Categories"},                   // English
+      {33, 4, 0, "Do you really want to quit?"},  // Portuguese has no exit window texts
+      {3, 3, 12, "Favorite poems"},               // German has no default notes
+      {0, 2, 14, "Language"},                     // not chosen yet
+      {3, 2, 7, "Sprache auswählen"},
+      {1, 1, 2, ""},  // a cell English has no text for either
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(table_.w(c.language, c.group, c.item), c.text)
+        << "cell [" << c.language << "," << c.group << "," << c.item << "]";
 }
 
 TEST_F(LanguageTableTest, TranslatedRowsKeepTheRolesOfTheirCells) {
@@ -197,8 +229,8 @@ TEST_F(LanguageTableTest, OtherTranslatedRowsAreNotLeftInEnglish) {
   for (int l : kTranslated) {
     if (l == 2) continue;
     for (const auto& [g, i] : kCells) {
-      if (table_.w(l, g, i).empty()) continue;  // Portuguese has no exit question
-      EXPECT_NE(table_.w(l, g, i), table_.w(2, g, i))
+      if (table_.own(l, g, i).empty()) continue;  // Portuguese has no exit question
+      EXPECT_NE(table_.own(l, g, i), table_.own(2, g, i))
           << "cell [" << l << "," << g << "," << i << "]";
     }
   }
@@ -279,9 +311,7 @@ TEST(LanguageDisplayNamesTest, ListsTheFortyThreeNamesInOrder) {
 }
 
 TEST_F(LanguageTableTest, ReadsOutsideTheTableAreEmpty) {
-  constexpr std::array<std::array<int, 3>, 8> kOutside = {{
-      {-1, 1, 0},
-      {50, 1, 0},
+  constexpr std::array<std::array<int, 3>, 6> kOutside = {{
       {2, -1, 0},
       {2, 50, 0},
       {2, 1, -1},
@@ -291,6 +321,11 @@ TEST_F(LanguageTableTest, ReadsOutsideTheTableAreEmpty) {
   }};
   for (const auto& [l, g, i] : kOutside)
     EXPECT_EQ(table_.w(l, g, i), "") << "[" << l << "," << g << "," << i << "]";
+  // A language number outside the table has no texts of its own: English shows.
+  for (int l : {-1, 50, 1000}) {
+    EXPECT_EQ(table_.own(l, 1, 0), "") << l;
+    EXPECT_EQ(table_.w(l, 1, 0), "Categories") << l;
+  }
 }
 
 TEST_F(LanguageTableTest, FillingAgainGivesTheSameContent) {

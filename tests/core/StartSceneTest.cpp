@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/App.h"
+#include "core/Global.h"
 #include "core/Lang.h"
 #include "core/start.h"
 #include "notes/NotesTestSupport.h"
@@ -16,6 +17,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Text.h"
+#include "platform/prefs/PreferenceStore.h"
 
 namespace vn::test {
 namespace {
@@ -26,9 +28,12 @@ constexpr const char* kDropdown = "Main/Canvas/Msg/wndSettings/Loading/Dropdown_
 // The "start" scene on a scratch data folder with a locale environment of the test's own.
 class StartRun {
  public:
+  // `stored`: integers written into the store as they are, past the command line's checks.
   explicit StartRun(std::map<std::string, std::string> environment,
-                    std::vector<std::string> prefs = {})
+                    std::vector<std::string> prefs = {}, std::map<std::string, int> stored = {})
       : app_(AppOptions{dir_.path(), {}, std::move(prefs)}) {
+    for (const auto& [key, value] : stored)
+      app_.engine().services().Get<platform::PreferenceStore>()->SetInt(key, value);
     app_.engine().services().Set(std::make_shared<platform::SystemLanguageService>(
         [environment = std::move(environment)](const char* name) -> std::optional<std::string> {
           auto it = environment.find(name);
@@ -97,18 +102,28 @@ TEST(LanguageChoice, PreselectsTheSystemLanguageFromTheLocaleEnvironment) {
   };
   const Case cases[] = {
       {{{"LANG", "ja_JP.UTF-8"}}, 26, "Japanese"},
-      {{{"LANG", "nl_NL.UTF-8"}}, 0, "Русский"},  // no entry for Dutch: the first one stays
-      {{{"LANG", "zh_CN.UTF-8"}}, 12, "Chinese"},
-      {{{"LANG", "zh_TW"}}, 12, "Chinese"},
-      {{{"LANG", "zh"}}, 12, "Chinese"},
       {{{"LANG", "en_GB.UTF-8"}}, 1, "English (United Kingdom)"},
-      {{{"LANG", "ar_SA"}}, 7, "Arabic (Saudi Arabia)"},
-      {{{"LANG", "C"}}, 0, "Русский"},
-      {{}, 0, "Русский"},
+      // language and region first, then the language alone
+      {{{"LANG", "en_US.UTF-8"}}, 5, "English (United States)"},
+      {{{"LANG", "en_AU"}}, 16, "English"},
+      {{{"LANG", "en_IN"}}, 1, "English (United Kingdom)"},
+      {{{"LANG", "uk_UA.UTF-8"}}, 4, "Ukrainian"},
+      {{{"LANG", "pt_BR.UTF-8@euro"}}, 32, "Portuguese"},
+      {{{"LANG", "nb_NO.UTF-8"}}, 30, "Norwegian"},
+      {{{"LANG", "af_ZA"}}, 6, "Afrikaans"},
+      {{{"LANG", "ar_EG"}}, 7, "Arabic (Saudi Arabia)"},
+      {{{"LANG", "zh_CN.UTF-8"}}, 12, "Chinese"},
+      {{{"LANG", "zh"}}, 12, "Chinese"},
+      {{{"LANG", "zh_TW"}}, 42, "Chinese (T)"},
+      {{{"LANG", "zh_HK.UTF-8"}}, 42, "Chinese (T)"},
+      // no language of the list, or none at all: English (United Kingdom)
+      {{{"LANG", "nl_NL.UTF-8"}}, 1, "English (United Kingdom)"},
+      {{{"LANG", "C.UTF-8"}}, 1, "English (United Kingdom)"},
+      {{{"LANG", "POSIX"}}, 1, "English (United Kingdom)"},
+      {{}, 1, "English (United Kingdom)"},
       // LC_ALL, then LC_MESSAGES, then LANG; an empty value counts as unset
       {{{"LC_ALL", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "ja_JP"}}, 2, "German"},
       {{{"LC_ALL", ""}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "ja_JP"}}, 3, "French"},
-      {{{"LC_MESSAGES", ""}, {"LANG", "pt_BR.UTF-8@euro"}}, 32, "Portuguese"},
   };
   for (const Case& c : cases) {
     StartRun run(c.environment);
@@ -126,17 +141,34 @@ TEST(LanguageChoice, PreselectsTheSystemLanguageFromTheLocaleEnvironment) {
   }
 }
 
-TEST(LanguageChoice, LabelsFollowTheSelectionAndAreEmptyForALanguageWithoutTexts) {
+TEST(LanguageChoice, LabelsFollowTheSelectionInEnglishForALanguageWithoutTexts) {
   StartRun run(LangOnly("ru_RU.UTF-8"));
   EXPECT_EQ(run.Label("ttl_wnd_setting"), "Выберите язык");
-  run.Run("select Dropdown_Language 6\n");  // Afrikaans
-  for (const char* label : {"ttl_wnd_setting", "btnSaveLanguage/btn_close_txt1",
-                            "btnSaveLanguage/btn_close_txt2", "Loading/ttl_language"})
-    EXPECT_EQ(run.Label(label), "") << label;
-  run.Run("select Dropdown_Language 1\n");
-  EXPECT_EQ(run.Label("ttl_wnd_setting"), "Choose the language");
-  EXPECT_EQ(run.Label("btnSaveLanguage/btn_close_txt1"), "Save");
-  EXPECT_EQ(run.Label("Loading/ttl_language"), "Language");
+  for (const char* select : {"select Dropdown_Language 6\n",      // Afrikaans
+                             "select Dropdown_Language 5\n",      // English (United States)
+                             "select Dropdown_Language 16\n"}) {  // English
+    run.Run(select);
+    SCOPED_TRACE(select);
+    EXPECT_EQ(run.Label("ttl_wnd_setting"), "Choose the language");
+    EXPECT_EQ(run.Label("btnSaveLanguage/btn_close_txt1"), "Save");
+    EXPECT_EQ(run.Label("btnSaveLanguage/btn_close_txt2"), "Save");
+    EXPECT_EQ(run.Label("Loading/ttl_language"), "Language");
+  }
+  run.Run("select Dropdown_Language 2\n");
+  EXPECT_EQ(run.Label("ttl_wnd_setting"), "Sprache auswählen");
+}
+
+// A number no language has, left in the store by a damaged or foreign file, is no choice: the
+// choice window asks again.
+TEST(LanguageChoice, AStoredNumberOfNoLanguageAsksForTheLanguage) {
+  StartRun run(LangOnly("de_DE"), {}, {{"LANGUAGE", 99}, {"LANGUAGE_TRUE", -5}});
+  EXPECT_EQ(Global(run.engine()).LANGUAGE(), 0);
+  EXPECT_EQ(Global(run.engine()).LANGUAGE_TRUE(), 0);
+  EXPECT_TRUE(run.engine().FindPath(kWindow)->activeInHierarchy());
+  EXPECT_EQ(run.Label("Loading/Dropdown_Language/Label"), "German");
+  run.Run("tap btnSaveLanguage\nframes 5\n");
+  EXPECT_EQ(run.Prefs()["LANGUAGE"], 3);
+  EXPECT_EQ(run.Prefs()["LANGUAGE_TRUE"], 3);
 }
 
 TEST(LanguageChoice, SaveAndBackStoreTheChoiceAndLoadTheNotesScreen) {
@@ -176,7 +208,7 @@ TEST(LanguageChoice, SaveAndBackStoreTheChoiceAndLoadTheNotesScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartRun run(LangOnly("nl_NL"), c.prefs);
+    StartRun run(LangOnly("ru_RU"), c.prefs);
     run.Run(c.script);
     const int clicks = run.engine().scenes().activeSceneName() == "start" ? run.Clicks() : -1;
     if (clicks >= 0) {

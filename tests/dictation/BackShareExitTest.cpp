@@ -139,6 +139,28 @@ TEST(SettingsWindow, ShowsTheRequestCountAndRelabelsTheScreenOnlyWhenClosed) {
   EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/total"), "Total requests:");
 }
 
+TEST(SettingsWindow, ItsOwnTextsAreInTheInterfaceLanguage) {
+  struct Case {
+    int entry;
+    const char* title;
+    const char* total;
+    const char* service;  // before the address
+  } cases[] = {
+      {2, "Informationen", "Anfragen insgesamt:", "Spracherkennungsdienst: "},
+      {26, "情報", "リクエスト総数:", "音声認識サービス: "},
+      {6, "Information", "Total requests:", "Speech service at "},  // Afrikaans: in English
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Dictation d;
+    d.Run("tap btnSettings\nselect Dropdown_Language " + std::to_string(c.entry) +
+          "\ntap btnCloseSettings\ntap btnSettings\n");
+    EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/ttl_wnd_setting"), c.title);
+    EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/total"), c.total);
+    EXPECT_EQ(d.Text(std::string(kSettings) + "/Loading/recognizer"), c.service + d.peer.base());
+  }
+}
+
 TEST(Sharing, SendsOnlyTextLongEnoughWithItsSubjectAndAlwaysSounds) {
   const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
   // 19 letters, then a character beyond the basic plane at code units 20 and 21.

@@ -87,7 +87,6 @@ TEST(RecognitionLanguage, StartUpSetsTheChosenLanguageOrKeepsTheConfiguredOne) {
       {{"LANGUAGE_TRUE=13"}, "cmn-Hans-CN"},
       {{"LANGUAGE_TRUE=21"}, "EL"},
       {{"LANGUAGE_TRUE=43"}, "cmn-Hant-TW"},
-      {{"LANGUAGE_TRUE=99"}, "en-GB"},  // no such language
   };
   for (const auto& c : cases) {
     Dictation d({.prefs = c.prefs});

@@ -1,9 +1,7 @@
 #include "platform/android/SystemLanguage.h"
 
-#include <array>
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 namespace vn::platform {
 
@@ -16,56 +14,43 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// "zh_TW.UTF-8@euro" → {"zh", "tw"}; "zh-Hant-TW" → {"zh", "hant", "tw"}.
-std::vector<std::string> Parts(std::string_view locale) {
-  locale = locale.substr(0, locale.find_first_of(".@"));
-  std::vector<std::string> parts;
-  while (!locale.empty()) {
-    const size_t cut = locale.find_first_of("_-");
-    parts.push_back(Lower(locale.substr(0, cut)));
-    if (cut == std::string_view::npos) break;
-    locale.remove_prefix(cut + 1);
-  }
-  return parts;
+bool AllLetters(std::string_view s) {
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return !s.empty();
 }
 
-SystemLanguage ChineseOf(const std::vector<std::string>& parts) {
-  for (size_t i = 1; i < parts.size(); ++i) {
-    const std::string& p = parts[i];
-    if (p == "hant" || p == "tw" || p == "hk" || p == "mo")
-      return SystemLanguage::ChineseTraditional;
-    if (p == "hans" || p == "cn" || p == "sg" || p == "my")
-      return SystemLanguage::ChineseSimplified;
-  }
-  return SystemLanguage::Chinese;
+bool AllDigits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return !s.empty();
 }
 
 }  // namespace
 
-SystemLanguage LanguageOfLocale(std::string_view locale) {
-  static constexpr std::array<std::pair<std::string_view, SystemLanguage>, 15> kCodes{{
-      {"af", SystemLanguage::Afrikaans},
-      {"ar", SystemLanguage::Arabic},
-      {"nl", SystemLanguage::Dutch},
-      {"en", SystemLanguage::English},
-      {"fr", SystemLanguage::French},
-      {"de", SystemLanguage::German},
-      {"it", SystemLanguage::Italian},
-      {"ja", SystemLanguage::Japanese},
-      {"ko", SystemLanguage::Korean},
-      {"pt", SystemLanguage::Portuguese},
-      {"ru", SystemLanguage::Russian},
-      {"es", SystemLanguage::Spanish},
-      {"th", SystemLanguage::Thai},
-      {"tr", SystemLanguage::Turkish},
-      {"zh", SystemLanguage::Chinese},
-  }};
-  const std::vector<std::string> parts = Parts(locale);
-  if (parts.empty()) return SystemLanguage::Unknown;
-  for (const auto& [code, language] : kCodes)
-    if (parts.front() == code)
-      return language == SystemLanguage::Chinese ? ChineseOf(parts) : language;
-  return SystemLanguage::Unknown;
+LocaleName ParseLocale(std::string_view locale) {
+  // The codeset and modifier ("zh_TW.UTF-8@euro") say nothing about the language.
+  locale = locale.substr(0, locale.find_first_of(".@"));
+  LocaleName name;
+  bool first = true;
+  while (!locale.empty()) {
+    const size_t cut = locale.find_first_of("_-");
+    const std::string_view part = locale.substr(0, cut);
+    if (first) {
+      if (!AllLetters(part) || part.size() < 2 || part.size() > 3)
+        return {};  // "C", "POSIX", or no locale at all
+      name.language = Lower(part);
+      first = false;
+    } else if (name.script.empty() && name.region.empty() && part.size() == 4 && AllLetters(part)) {
+      name.script = Lower(part);
+    } else if (name.region.empty() &&
+               ((part.size() == 2 && AllLetters(part)) || (part.size() == 3 && AllDigits(part)))) {
+      name.region = Lower(part);
+    }
+    if (cut == std::string_view::npos) break;
+    locale.remove_prefix(cut + 1);
+  }
+  return name;
 }
 
 SystemLanguageService::SystemLanguageService()

@@ -7,32 +7,17 @@
 
 namespace vn::platform {
 
-// The device's language as the platform names it. Chinese comes in three: a locale that says
-// simplified or traditional, and one that does not.
-enum class SystemLanguage {
-  Unknown,
-  Afrikaans,
-  Arabic,
-  Chinese,
-  ChineseSimplified,
-  ChineseTraditional,
-  Dutch,
-  English,
-  French,
-  German,
-  Italian,
-  Japanese,
-  Korean,
-  Portuguese,
-  Russian,
-  Spanish,
-  Thai,
-  Turkish,
+// A POSIX locale name or a language tag taken apart, in lower case: "zh_TW.UTF-8" gives
+// {"zh", "", "tw"}, "zh-Hant-HK" {"zh", "hant", "hk"}, "pt_BR@euro" {"pt", "", "br"}.
+// "C", "POSIX" (with any codeset) and an empty name name no language.
+struct LocaleName {
+  std::string language;
+  std::string script;
+  std::string region;
+  bool operator==(const LocaleName&) const = default;
 };
 
-// The language of a POSIX locale name ("ja_JP.UTF-8", "zh_TW", "pt_BR@euro", also "zh-Hant").
-// "C", "POSIX", an empty name and a language of no entry above give Unknown.
-SystemLanguage LanguageOfLocale(std::string_view locale);
+LocaleName ParseLocale(std::string_view locale);
 
 // The system language as desktop programs read it: the first of LC_ALL, LC_MESSAGES and LANG
 // that is set and not empty. An engine service; tests give it an environment of their own.
@@ -45,7 +30,7 @@ class SystemLanguageService {
   explicit SystemLanguageService(Environment environment);
 
   std::string Locale() const;
-  SystemLanguage Language() const { return LanguageOfLocale(Locale()); }
+  LocaleName Language() const { return ParseLocale(Locale()); }
 
  private:
   Environment environment_;
