@@ -25,13 +25,15 @@ QString FromUtf8(const std::string& s) {
 
 }  // namespace
 
-ShareSheet::ShareSheet(QWidget* parent, ChooseFile chooseFile, OpenUrl openUrl)
-    : parent_(parent), chooseFile_(std::move(chooseFile)), openUrl_(std::move(openUrl)) {
+ShareSheet::ShareSheet(QWidget* parent, ChooseFile chooseFile, OpenUrl openUrl, Labels labels)
+    : parent_(parent),
+      chooseFile_(std::move(chooseFile)),
+      openUrl_(std::move(openUrl)),
+      labelsOf_(std::move(labels)) {
   if (!chooseFile_)
-    chooseFile_ = [](QWidget* owner, const QString& suggested) {
-      const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-      return QFileDialog::getSaveFileName(owner, "Save the note", QDir(folder).filePath(suggested),
-                                          "Text files (*.txt)");
+    chooseFile_ = [this](QWidget* owner, const QString& suggested) {
+      return QFileDialog::getSaveFileName(owner, FromUtf8(labels_.saveDialogTitle), suggested,
+                                          FromUtf8(labels_.textFiles) + " (*.txt)");
     };
   if (!openUrl_) openUrl_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
@@ -59,13 +61,29 @@ QString ShareSheet::SuggestedFileName(const QString& subject) {
   return name + ".txt";
 }
 
+QString ShareSheet::StartFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+  return QDir::homePath();
+}
+
+std::string ShareSheet::PlainText(const platform::SharedText& shared) {
+  std::string text = shared.text;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  text += '\n';
+  if (shared.subject.empty() || text.starts_with(shared.subject)) return text;
+  return shared.subject + "\n\n" + text;
+}
+
 void ShareSheet::Share(const platform::SharedText& shared) {
   shared_ = shared;
+  labels_ = labelsOf_ ? labelsOf_() : platform::ShareLabels{};
   delete sheet_.data();
 
   auto* sheet = new QDialog(parent_);
   sheet->setObjectName("shareSheet");
-  sheet->setWindowTitle("Share");
+  sheet->setWindowTitle(FromUtf8(labels_.title));
+  sheet->setLayoutDirection(labels_.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(sheet);
   auto* subject = new QLabel(FromUtf8(shared.subject), sheet);
@@ -93,10 +111,10 @@ void ShareSheet::Share(const platform::SharedText& shared) {
     QObject::connect(b, &QPushButton::clicked, sheet, [this, action] { (this->*action)(); });
     buttons->addWidget(b);
   };
-  button("shareCopy", "Copy", &ShareSheet::Copy);
-  button("shareSave", "Save as text…", &ShareSheet::Save);
-  button("shareMail", "E-mail", &ShareSheet::Mail);
-  auto* close = new QPushButton("Close", sheet);
+  button("shareCopy", FromUtf8(labels_.copy), &ShareSheet::Copy);
+  button("shareSave", FromUtf8(labels_.saveAsText), &ShareSheet::Save);
+  button("shareMail", FromUtf8(labels_.email), &ShareSheet::Mail);
+  auto* close = new QPushButton(FromUtf8(labels_.close), sheet);
   close->setObjectName("shareClose");
   QObject::connect(close, &QPushButton::clicked, sheet, &QDialog::close);
   buttons->addWidget(close);
@@ -110,17 +128,19 @@ void ShareSheet::Share(const platform::SharedText& shared) {
 }
 
 void ShareSheet::Copy() {
-  QGuiApplication::clipboard()->setText(FromUtf8(shared_.text));
+  QGuiApplication::clipboard()->setText(FromUtf8(PlainText(shared_)));
   if (sheet_) sheet_->close();
 }
 
 void ShareSheet::Save() {
-  const QString path = chooseFile_(sheet_, SuggestedFileName(FromUtf8(shared_.subject)));
+  const QString path = chooseFile_(
+      sheet_, QDir(StartFolder()).filePath(SuggestedFileName(FromUtf8(shared_.subject))));
   if (path.isEmpty()) return;
   QSaveFile file(path);
-  const QByteArray bytes = QByteArray::fromStdString(shared_.text);
+  const QByteArray bytes = QByteArray::fromStdString(PlainText(shared_));
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    Fail("Could not save " + QDir::toNativeSeparators(path) + ": " + file.errorString());
+    Fail(FromUtf8(labels_.couldNotSave) + " " + QDir::toNativeSeparators(path) + ": " +
+         file.errorString());
     return;
   }
   if (sheet_) sheet_->close();
@@ -131,7 +151,7 @@ void ShareSheet::Mail() {
       QByteArray::fromStdString(platform::MailtoUrl(shared_.subject, shared_.text)),
       QUrl::StrictMode);
   if (!openUrl_(url)) {
-    Fail("No mail program took the note.");
+    Fail(FromUtf8(labels_.noMailProgram));
     return;
   }
   if (sheet_) sheet_->close();

@@ -76,8 +76,14 @@ class WindowServices {
 // Lends the window's share sheet to the app while the window is open.
 class LentShareSheet {
  public:
-  LentShareSheet(QWidget& window, const WindowOptions& options) : use_(options.useShareSink) {
-    if (use_) use_(std::make_shared<ShareSheet>(&window));
+  LentShareSheet(QWidget& window, const WindowOptions& options, platform::Engine& engine)
+      : use_(options.useShareSink) {
+    if (use_)
+      use_(std::make_shared<ShareSheet>(
+          &window, ShareSheet::ChooseFile{}, ShareSheet::OpenUrl{}, [&engine] {
+            const auto source = engine.services().Get<platform::ShareLabelSource>();
+            return source ? source->Labels() : platform::ShareLabels{};
+          }));
   }
   ~LentShareSheet() {
     if (use_) use_(nullptr);
@@ -158,7 +164,7 @@ int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOpti
   view.setWindowTitle("voicenotes");
   view.resize(options.width, options.height);
   view.show();
-  LentShareSheet shareSheet(view, options);
+  LentShareSheet shareSheet(view, options, engine);
 
   if (!options.script && !options.screenshot) {
     view.StartClock();
