@@ -293,10 +293,10 @@ void NativeControls::SyncField(platform::InputField& field, const PlacedObject& 
     if (edit.isReadOnly() == field.interactable) edit.setReadOnly(!field.interactable);
   }
   if (widget.isHidden() == reachable) widget.setVisible(reachable);
-  // Text the app put in a field (a transcript appended, most often) is read from its end: once
-  // the field has its place and font, the cursor goes there and the view follows it, so the
-  // newest words are never out of sight.
-  if (f.showNewest && f.multiline && reachable) {
+  // A field that follows its end (the transcripts) is read from there: once the field has its
+  // place and font after the app changed its text, the cursor goes to the end and the view
+  // follows it, so the newest words are never out of sight.
+  if (f.showNewest && f.multiline && field.followEnd && reachable) {
     auto& edit = static_cast<QPlainTextEdit&>(widget);
     edit.moveCursor(QTextCursor::End);
     edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());

@@ -29,6 +29,8 @@ class InputField final : public Component {
   Handle<GameObject> placeholder;
   Handle<GameObject> textComponent;
   bool multiline = false;
+  // Text the app adds is read from the end: the window keeps a changed text's end in view.
+  bool followEnd = false;
   bool interactable = true;
   std::vector<TapAction> onValueChanged;
 

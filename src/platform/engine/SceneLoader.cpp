@@ -179,6 +179,7 @@ class Builder {
 
   void ReadInputField(const json& j, InputField& field, const std::string& path) {
     field.multiline = j.value("multiline", false);
+    field.followEnd = j.value("followEnd", false);
     field.interactable = j.value("interactable", true);
     const std::string text = j.value("text", std::string{});
     if (j.contains("placeholder"))
