@@ -13,9 +13,12 @@ export QT_QPA_PLATFORM=offscreen
 
 espeak-ng -v en-us -s 150 -w "$data/raw.wav" "buy milk and bread after work"
 sox -R "$data/raw.wav" -r 16000 -c 1 -b 16 "$data/speech.wav"
+# Over a minute of speech, longer than a plain recognition takes.
+sox "$data/speech.wav" "$data/long.wav" repeat 30
 
 # A stand-in for the recognition service: "ok" answers with a transcript, "slow" after a minute,
-# "fail" with the service's error for a missing key. Prints its port.
+# "fail" with the service's error for a missing key, "silence" with a reply that holds no words,
+# "long" a long-running recognition whose operation is done at the first look. Prints its port.
 service() {
   python3 - "$1" <<'PY' &
 import http.server, json, sys, time
@@ -31,6 +34,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "fail":
             status, body = 403, {"error": {"code": 403, "status": "PERMISSION_DENIED",
                                            "message": "The request is missing a valid API key."}}
+        if mode == "silence": body = {"requestId": "31", "totalBilledTime": "3s"}
+        if mode == "long": body = {"name": "4711"}
+        self.answer(status, body)
+    def do_GET(self):
+        words = " ".join(["buy milk and bread after work"] * 30)
+        self.answer(200, {"name": "4711", "done": True, "metadata": {"progressPercent": 100},
+                          "response": {"results": [{"alternatives": [{"transcript": words}]}],
+                                       "totalBilledTime": "66s"}})
+    def answer(self, status, body):
         data = json.dumps(body).encode()
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
@@ -49,7 +61,7 @@ shot() {  # shot NAME SCRIPT [ARGS...]
   shift 2
   rm -rf "$data/notes"
   printf '%s\n' "$script" > "$data/script.txt"
-  "$app" --data-dir "$data/notes" --scene 31-05-18 --mic "$data/speech.wav" "$@" \
+  "$app" --data-dir "$data/notes" --scene 31-05-18 --mic "$data/${mic:-speech.wav}" "$@" \
     --script "$data/script.txt" --screenshot "$here/$name.png"
 }
 
@@ -104,3 +116,11 @@ shot_with ok record-transcript "$take
 settle 10"
 shot_with fail record-error "$take
 settle 10"
+shot_with silence record-silence "$take
+settle 10"
+# A take of over a minute goes as a long-running recognition.
+mic=long.wav shot_with long record-long "$open
+tap btn_again
+wait 66
+tap btn_send
+settle 20"
