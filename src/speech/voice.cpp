@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "core/Global.h"
+#include "core/Lang.h"
 #include "core/NoteSink.h"
 #include "core/lng.h"
 #include "platform/audio/AudioClip.h"
@@ -42,6 +43,7 @@ constexpr const char* kFieldPath = "Scroll View/Viewport/Content/TMPInputFieldTx
 constexpr const char* kDropdownPath = "Canvas/Msg/wndSettings/Loading/Dropdown_Language";
 constexpr const char* kDropdownAction = "LanguageDropdownOnValueChanged";
 constexpr const char* kAlternativesLabel = "Detected alternative: ";
+constexpr const char* kRestartingNotice = "Please wait: the offline recognizer is restarting.";
 
 void Show(GameObject* object, bool shown) {
   if (object) object->SetActive(shown);
@@ -129,8 +131,23 @@ void voice::Subscribe() {
   subscribe(client.RecognitionSuccessEvent, [this](const RecognitionResponse& r, long i) {
     RecognitionSuccessEventHandler(&r, i);
   });
+  // The status and transport error of a failure come just before its message.
+  subscribe(client.RequestFailedEvent, [this](const FailedReply& reply, long i) {
+    lastFailure_ = reply;
+    lastFailureIndex_ = i;
+  });
   subscribe(client.NetworkRequestFailedEvent,
             [this](const std::string& m, long i) { SpeechRecognizedFailedEventHandler(m, i); });
+  subscribe(client.RecognizerRestartingEvent, [this](bool restarting) {
+    // The take is held and goes again by itself once the recognizer is back: say why it waits.
+    if (restarting && Shown(wndSucc)) {
+      if (auto* text = wndLoading ? TextOf(wndLoading->Find("Loading/wndLoadingText")) : nullptr)
+        text->text = kRestartingNotice;
+      Show(wndLoading, true);
+    } else if (!restarting) {
+      Show(wndLoading, false);
+    }
+  });
   subscribe(client.LongRecognitionSuccessEvent, [this](const OperationResponse& o, long i) {
     LongRecognitionSuccessEventHandler(&o, i);
   });
@@ -279,7 +296,9 @@ void voice::SendAgainButtonOnClickHandler() {
                      client._currentSpeechContexts ? &*client._currentSpeechContexts : nullptr,
                      config ? config->defaultLanguage : LanguageCode::en_GB);
   } catch (const std::exception& e) {
-    SpeechRecognizedFailedEventHandler(MaskSecret(e.what(), client.apiKey), -1);
+    lastFailure_ = FailedReply{0, {}, e.what()};
+    lastFailureIndex_ = -1;
+    SpeechRecognizedFailedEventHandler(e.what(), -1);
   }
   Play("click");
 }
@@ -394,14 +413,21 @@ void voice::LongRecognitionSuccessEventHandler(const OperationResponse* operatio
   }
 }
 
-void voice::SpeechRecognizedFailedEventHandler(const std::string& obj, long) {
+void voice::SpeechRecognizedFailedEventHandler(const std::string& obj, long requestIndex) {
+  // In words, never the reply's JSON: the service's own message, or the status and its reason,
+  // or why no reply came; and never the service key, which a reply may echo.
+  const bool known = lastFailure_ && lastFailureIndex_ == requestIndex;
+  std::string reason = known ? FailureReason(*lastFailure_) : FailureReason(0, obj, {});
+  lastFailure_.reset();
+  if (const VoxClient* client = _speechRecognition.get())
+    reason = MaskSecret(reason, client->apiKey);
   SetState("green_line");
   SetInteractable(_startRecordButton, true);
   SetInteractable(_stopRecordButton, false);
   Show(loading, false);
   Show(wndLoading, false);
   Show(wndError, true);
-  AppendError("\n" + Str(1, 3) + obj + "\n");
+  AppendError("\n" + Str(1, 3) + reason + "\n");
   auto label = [this](const char* name, const std::string& text) {
     if (auto* t = TextOf(engine().Find(name))) t->text = text;
   };
@@ -481,6 +507,12 @@ bool voice::IsRecordingTake() const {
   return client && client->_mediaManager && client->_mediaManager->IsRecording;
 }
 
+platform::TextDirection voice::InterfaceDirection() const {
+  // The messages read in the interface's direction, whatever the service's words inside them.
+  return IsRightToLeft(Global(engine()).LANGUAGE()) ? platform::TextDirection::RightToLeft
+                                                    : platform::TextDirection::LeftToRight;
+}
+
 void voice::SeparateNextTranscript() {
   // One space between the text so far and the next transcript; a take that brought no words
   // already left one, and text ending in a line break needs none. After a line of other
@@ -528,13 +560,21 @@ void voice::ShowSendAgain(bool shown) {
 }
 
 void voice::AppendError(const std::string& text) {
-  if (auto* message = wndError ? TextOf(wndError->Find("Loading/wndText")) : nullptr)
-    message->text += text;
+  auto* message = wndError ? TextOf(wndError->Find("Loading/wndText")) : nullptr;
+  if (!message) return;
+  message->text += text;
+  // Earlier messages stay above; the newest is what the window opens on.
+  message->scrollOffset = platform::Text::kScrollToEnd;
+  message->direction = InterfaceDirection();
 }
 
 void voice::SetErrorTexts(const std::string& message, const std::string& title) {
   if (!wndError) return;
-  if (auto* t = TextOf(wndError->Find("Loading/wndText"))) t->text = message;
+  if (auto* t = TextOf(wndError->Find("Loading/wndText"))) {
+    t->text = message;
+    t->scrollOffset = 0.0f;
+    t->direction = InterfaceDirection();
+  }
   if (auto* t = TextOf(wndError->Find("Loading/ttl_wnd_error"))) t->text = title;
 }
 

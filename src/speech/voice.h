@@ -2,14 +2,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Handle.h"
+#include "speech/FailedReply.h"
 #include "speech/RecognitionResponse.h"
 
 namespace vn::platform {
+enum class TextDirection;
 class AudioClip;
 class Button;
 class Dropdown;
@@ -99,6 +102,7 @@ class voice : public platform::Behaviour {
   bool HasMicrophone() const;
   void ShowNoMicrophone();
   void SeparateNextTranscript();
+  platform::TextDirection InterfaceDirection() const;
   void Subscribe();
   void Unsubscribe();
   void KeepTake(const std::shared_ptr<platform::AudioClip>& clip);
@@ -113,6 +117,9 @@ class voice : public platform::Behaviour {
   // dropped once the service has answered.
   std::shared_ptr<platform::AudioClip> keptTake_;
   platform::Handle<runtime> detector_;
+  // The status and transport error of the failure whose message comes next.
+  std::optional<FailedReply> lastFailure_;
+  long lastFailureIndex_ = 0;
 };
 
 }  // namespace vn

@@ -8,6 +8,7 @@
 #include "notes/NotesXmlReader.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
+#include "platform/engine/Text.h"
 
 namespace vn::test {
 namespace {
@@ -77,21 +78,66 @@ TEST(Dictation, ControlsFollowTheTake) {
   EXPECT_FALSE(d.Shown(std::string(kWnd) + "/loading"));
 }
 
-TEST(Dictation, FailuresAndEmptyRepliesOpenTheErrorWindowOneBelowTheOther) {
+// A failure reads as the service's own words, or the status and its reason; never as the
+// reply's JSON, and never with the key a reply may echo. A reply without words, silence or
+// noise, is the no-words message. Each comes below the ones before, and the newest is in view.
+TEST(Dictation, FailuresAndRepliesWithoutWordsReadAsSentencesOneBelowTheOther) {
+  const std::string failed = "\nSpeech Recognition failed with error: ";
+  const std::string noWords = "\nSpeech Recognition succeeded! Words are no detected.\n";
+  struct Case {
+    const char* what;
+    testing_support::ScriptedReply reply;
+    std::string shown;
+  } cases[] = {
+      {"the service's message",
+       {403, R"({"error":{"code":403,"message":"The request is missing a valid API key.",)"
+             R"("status":"PERMISSION_DENIED"}})"},
+       failed + "The request is missing a valid API key.\n"},
+      {"no message: the status and its reason",
+       {403, R"({"error":{"code":403,"status":"PERMISSION_DENIED"}})"},
+       failed + "HTTP 403 (Forbidden)\n"},
+      {"a page that is no JSON",
+       {502, "<html><body>Bad gateway</body></html>"},
+       failed + "HTTP 502 (Bad Gateway)\n"},
+      {"the key echoed back",
+       {400, R"({"error":{"code":400,"message":"Bad address /v1/speech:recognize?key=test-key"}})"},
+       failed + "Bad address /v1/speech:recognize?key=***\n"},
+      {"silence", {200, R"({"requestId":"31","totalBilledTime":"3s"})"}, noWords},
+      {"an empty object", {200, "{}"}, noWords},
+      {"no results", {200, R"({"results":[]})"}, noWords},
+  };
   Dictation d;
-  const std::string denied = R"({"error":{"code":403,"status":"PERMISSION_DENIED"}})";
-  d.peer.Script(kRecognize, {403, denied});
-  d.peer.Script(kRecognize, {200, "{}"});
-  d.peer.Script(kRecognize, {200, R"({"results":[]})"});
-  d.Run(std::string(kOpenWindow) + kTake);
-  EXPECT_TRUE(d.Shown(kError));
-  EXPECT_EQ(d.Text(kErrorTitle), "Recognition error");
-  d.Run(std::string("tap btn_close\n") + kTake + kTake);
-  EXPECT_TRUE(d.Shown(kError));
-  EXPECT_EQ(d.Text(kErrorText), "\nSpeech Recognition failed with error: " + denied +
-                                    "\n\nSpeech Recognition failed with error: {}\n"
-                                    "\nSpeech Recognition succeeded! Words are no detected.\n");
+  for (const auto& c : cases) d.peer.Script(kRecognize, c.reply);
+  std::string expected;
+  d.Run(kOpenWindow);
+  for (const auto& c : cases) {
+    d.Run(std::string(kTake));
+    expected += c.shown;
+    EXPECT_TRUE(d.Shown(kError)) << c.what;
+    EXPECT_EQ(d.Text(kErrorTitle), "Recognition error") << c.what;
+    EXPECT_EQ(d.Text(kErrorText), expected) << c.what;
+    const auto* message = d.At(kErrorText)->GetComponent<platform::Text>();
+    EXPECT_EQ(message->scrollOffset, platform::Text::kScrollToEnd) << c.what << ": newest in view";
+    d.Run("tap btn_close\n");
+  }
   EXPECT_EQ(d.FieldText(), "");
+}
+
+// The messages read in the interface's direction, whatever the service's words inside them.
+TEST(Dictation, FailuresReadInTheDirectionOfTheInterface) {
+  const std::pair<int, platform::TextDirection> cases[] = {
+      {2, platform::TextDirection::LeftToRight},
+      {8, platform::TextDirection::RightToLeft},
+  };
+  for (const auto& [language, direction] : cases) {
+    Dictation d({.prefs = {"LANGUAGE=" + std::to_string(language)}});
+    d.peer.Script(kRecognize, {400, R"({"error":{"code":400,"message":"Invalid audio"}})"});
+    d.Run(std::string(kOpenWindow) + kTake);
+    const auto* message = d.At(kErrorText)->GetComponent<platform::Text>();
+    EXPECT_EQ(message->direction, direction) << language;
+    EXPECT_TRUE(message->text.ends_with("Invalid audio\n")) << message->text;
+    EXPECT_EQ(message->text.find('{'), std::string::npos) << message->text;
+  }
 }
 
 TEST(Dictation, SavingHandsTheTextToTheOpenCategory) {
