@@ -146,6 +146,11 @@ App::App(const AppOptions& options) : options_(options) {
   if (options_.offlineRecognizer) {
     offline_ = UseOfflineRecognizerWithoutKey(*speech);
     if (!speech->unavailable.empty()) spdlog::warn("{}", speech->unavailable);
+    if (offline_) {
+      // The speech client follows it; each frame notices a child that went away.
+      engine_->services().Set<LocalRecognizer>(offline_);
+      engine_->AddPoller([offline = offline_.get()] { offline->Poll(); });
+    }
   }
   engine_->services().Set(speech);
   auto http = std::make_shared<platform::HttpClient>();

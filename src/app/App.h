@@ -68,7 +68,7 @@ class App {
   void InstallAdsAndAnalytics(const platform::DataFolder& folder);
 
   AppOptions options_;
-  std::unique_ptr<OfflineRecognizer> offline_;  // outlives the engine, which may still send
+  std::shared_ptr<OfflineRecognizer> offline_;  // outlives the engine, which may still send
   // The behaviour types its scenes may name; its own, so apps and tests never share one.
   platform::BehaviourRegistry registry_;
   std::unique_ptr<platform::Engine> engine_;

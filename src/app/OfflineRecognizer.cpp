@@ -9,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
+
+#include <spdlog/spdlog.h>
 
 extern char** environ;
 
@@ -22,6 +26,7 @@ namespace {
 
 constexpr const char* kKeyVariable = "VOICENOTES_SPEECHD_KEY";
 constexpr const char* kListening = "listening ";
+constexpr std::size_t kLongestLine = 200;
 
 std::string RandomKey() {
   unsigned char bytes[24];
@@ -54,10 +59,10 @@ std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
     if (ready <= 0) return {};
     char c;
     const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return {};
     if (c == '\n') return line;
-    if (line.size() > 200) return {};
+    if (line.size() > kLongestLine) return {};
     line += c;
   }
 }
@@ -68,20 +73,9 @@ std::string ExitText(int status) {
   return "unknown status";
 }
 
-// Stops the child: it sees its standard input close, then a kill if it lingers.
-void Reap(pid_t pid, int& stdinPipe) {
-  if (stdinPipe >= 0) ::close(stdinPipe);
-  stdinPipe = -1;
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno == ECHILD)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+void Close(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
 }  // namespace
@@ -98,22 +92,17 @@ std::filesystem::path FindSpeechdProgram() {
   return {};
 }
 
-std::unique_ptr<OfflineRecognizer> OfflineRecognizer::Start(const Options& options) {
-  const std::filesystem::path program =
-      options.program.empty() ? FindSpeechdProgram() : options.program;
-  if (program.empty() || ::access(program.c_str(), X_OK) != 0)
-    throw OfflineRecognizerError("Offline recognition is not installed (no voicenotes-speechd" +
-                                 (program.empty() ? std::string() : " at " + program.string()) +
-                                 "). Set a speech service key to use the cloud service.");
+OfflineRecognizer::OfflineRecognizer(Options options) : options_(std::move(options)) {}
 
-  std::unique_ptr<OfflineRecognizer> self(new OfflineRecognizer);
-  self->key_ = RandomKey();
+OfflineRecognizer::Child OfflineRecognizer::Spawn() const {
+  Child child;
+  child.key = RandomKey();
 
   // Everything the child needs is made before fork: after it, only exec-safe calls.
-  const std::string programText = program.string();
+  const std::string programText = program_.string();
   std::vector<std::string> args = {programText,         "--listen",    "127.0.0.1:0",
                                    "--exit-with-stdin", "--log-level", "warn"};
-  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+  args.insert(args.end(), options_.arguments.begin(), options_.arguments.end());
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
@@ -121,7 +110,7 @@ std::unique_ptr<OfflineRecognizer> OfflineRecognizer::Start(const Options& optio
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
     if (std::strncmp(*e, kKeyVariable, std::strlen(kKeyVariable)) != 0) env.emplace_back(*e);
-  env.push_back(std::string(kKeyVariable) + "=" + self->key_);
+  env.push_back(std::string(kKeyVariable) + "=" + child.key);
   std::vector<char*> envp;
   envp.reserve(env.size() + 1);
   for (auto& e : env) envp.push_back(e.data());
@@ -129,11 +118,13 @@ std::unique_ptr<OfflineRecognizer> OfflineRecognizer::Start(const Options& optio
 
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0) throw OfflineRecognizerError("cannot make a pipe");
-  if (::pipe2(out, O_CLOEXEC) != 0) {
+  if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0) {
     ::close(in[0]);
     ::close(in[1]);
     throw OfflineRecognizerError("cannot make a pipe");
   }
+  // The child's end blocks as usual; only our end is read without waiting.
+  ::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) & ~O_NONBLOCK);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -152,27 +143,183 @@ std::unique_ptr<OfflineRecognizer> OfflineRecognizer::Start(const Options& optio
     ::close(out[0]);
     throw OfflineRecognizerError("cannot start the offline recognizer");
   }
-  self->pid_ = pid;
-  self->stdinPipe_ = in[1];
+  child.pid = pid;
+  child.stdinPipe = in[1];
+  child.stdoutPipe = out[0];
+  return child;
+}
 
-  const std::string line = ReadLine(out[0], options.startTimeout);
-  ::close(out[0]);
+std::unique_ptr<OfflineRecognizer> OfflineRecognizer::Start(const Options& options) {
+  const std::filesystem::path program =
+      options.program.empty() ? FindSpeechdProgram() : options.program;
+  if (program.empty() || ::access(program.c_str(), X_OK) != 0)
+    throw OfflineRecognizerError("Offline recognition is not installed (no voicenotes-speechd" +
+                                 (program.empty() ? std::string() : " at " + program.string()) +
+                                 "). Set a speech service key to use the cloud service.");
+
+  std::unique_ptr<OfflineRecognizer> self(new OfflineRecognizer(options));
+  self->program_ = program;
+  self->running_ = self->Spawn();
+  Child& child = self->running_;
+  const std::string line = ReadLine(child.stdoutPipe, options.startTimeout);
+  Close(child.stdoutPipe);
   if (!line.starts_with(kListening)) {
     int status = 0;
     std::string why = "it did not answer in time";
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
+    if (::waitpid(child.pid, &status, WNOHANG) == child.pid) {
       why = "it stopped with " + ExitText(status);
-      self->pid_ = -1;
+      child.pid = -1;
     }
-    throw OfflineRecognizerError("Offline recognition could not start (" + programText + ": " +
+    throw OfflineRecognizerError("Offline recognition could not start (" + program.string() + ": " +
                                  why + "). Set a speech service key to use the cloud service.");
   }
   self->baseUrl_ = line.substr(std::strlen(kListening));
+  self->key_ = child.key;
+  self->generation_ = 1;
+  self->startedAt_ = Clock::now();
   return self;
 }
 
 OfflineRecognizer::~OfflineRecognizer() {
-  Reap(pid_, stdinPipe_);
+  // The listening child is asked to stop and given a moment; the others were killed already.
+  Close(running_.stdinPipe);
+  Close(running_.stdoutPipe);
+  if (running_.pid > 0) {
+    ::kill(running_.pid, SIGTERM);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+      const pid_t r = ::waitpid(running_.pid, nullptr, WNOHANG);
+      gone = r == running_.pid || (r < 0 && errno == ECHILD);
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!gone) Stop(running_);
+  }
+  Stop(starting_);
+  for (const pid_t pid : ended_) ::waitpid(pid, nullptr, 0);
+}
+
+// Kills a child at once; it is reaped by a later Poll (or the destructor).
+void OfflineRecognizer::Stop(Child& child) {
+  Close(child.stdinPipe);
+  Close(child.stdoutPipe);
+  if (child.pid > 0) {
+    ::kill(child.pid, SIGKILL);
+    ended_.push_back(child.pid);
+  }
+  child = Child{};
+}
+
+void OfflineRecognizer::Reap() {
+  std::erase_if(ended_, [](pid_t pid) {
+    const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
+}
+
+// Counts a start that failed (or a child that went away) and plans the next try, or gives up.
+void OfflineRecognizer::ChildEnded(const std::string& why) {
+  lastWhy_ = why;
+  if (tries_ >= options_.tries) {
+    state_ = State::Stopped;
+    failure_ = "The offline recognizer stopped and could not be started again (" +
+               program_.filename().string() + ": " + lastWhy_ +
+               "). Set a speech service key to use the cloud service.";
+    spdlog::error("{}", failure_);
+    return;
+  }
+  state_ = State::Restarting;
+  auto pause = options_.firstPause;
+  for (int i = 0; i < tries_ && pause < options_.longestPause; ++i) pause *= 2;
+  pause = std::min(pause, options_.longestPause);
+  nextTry_ = Clock::now() + pause;
+  spdlog::warn("the offline recognizer went away ({}); starting it again in {} ms", why,
+               pause.count());
+}
+
+void OfflineRecognizer::Poll() {
+  Reap();
+  if (state_ == State::Running) {
+    int status = 0;
+    if (running_.pid <= 0) return;
+    const pid_t r = ::waitpid(running_.pid, &status, WNOHANG);
+    if (r != running_.pid && !(r < 0 && errno == ECHILD)) return;
+    running_.pid = -1;
+    Stop(running_);
+    if (Clock::now() - startedAt_ >= options_.healthyRun) tries_ = 0;
+    ChildEnded(r < 0 ? std::string("it went away") : "it stopped with " + ExitText(status));
+    return;
+  }
+  if (state_ == State::Restarting) StepStarting();
+}
+
+void OfflineRecognizer::StepStarting() {
+  const auto now = Clock::now();
+  if (starting_.pid <= 0) {
+    if (now < nextTry_) return;
+    ++tries_;
+    try {
+      starting_ = Spawn();
+    } catch (const OfflineRecognizerError& e) {
+      ChildEnded(e.what());
+      return;
+    }
+    starting_.deadline = now + options_.startTimeout;
+  }
+
+  bool ended = false;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(starting_.stdoutPipe, buffer, sizeof buffer);
+    if (n > 0) {
+      starting_.output.append(buffer, static_cast<size_t>(n));
+      if (starting_.output.size() > kLongestLine) break;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    ended = n == 0;
+    break;
+  }
+
+  std::string why;
+  if (const size_t end = starting_.output.find('\n'); end != std::string::npos) {
+    const std::string line = starting_.output.substr(0, end);
+    if (line.starts_with(kListening)) {
+      Close(starting_.stdoutPipe);
+      running_ = std::move(starting_);
+      starting_ = Child{};
+      baseUrl_ = line.substr(std::strlen(kListening));
+      key_ = running_.key;
+      ++generation_;
+      startedAt_ = now;
+      state_ = State::Running;
+      spdlog::info("the offline recognizer listens again");
+      return;
+    }
+    why = "it printed something other than its address";
+  } else if (starting_.output.size() > kLongestLine) {
+    why = "it printed something other than its address";
+  } else if (ended) {
+    int status = 0;
+    why = "it closed its output before listening";
+    if (::waitpid(starting_.pid, &status, WNOHANG) == starting_.pid) {
+      why = "it stopped with " + ExitText(status);
+      starting_.pid = -1;
+    }
+  } else if (now >= starting_.deadline) {
+    why = "it did not answer in time";
+  } else {
+    return;
+  }
+  Stop(starting_);
+  ChildEnded(why);
+}
+
+void OfflineRecognizer::Restart() {
+  if (state_ != State::Stopped) return;
+  tries_ = 0;
+  failure_.clear();
+  state_ = State::Restarting;
+  nextTry_ = Clock::now();
 }
 
 std::unique_ptr<OfflineRecognizer> UseOfflineRecognizerWithoutKey(

@@ -1,16 +1,21 @@
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "app/OfflineRecognizer.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/WavFile.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/InputField.h"
+#include "speech/LocalRecognizer.h"
 #include "speech/SpeechSettings.h"
+#include "speech/SpeechTestSupport.h"
 #include "speech/VoxClient.h"
 #include "speechd/SpeechClips.h"
 
@@ -42,10 +47,17 @@ class NoServiceKey : public ::testing::Test {
     client->RecognitionSuccessEvent.Subscribe([&](const RecognitionResponse& r, long) {
       outcome = r.results.empty() ? "(no results)" : r.results[0].alternatives[0].transcript;
     });
+    client->LongRecognitionSuccessEvent.Subscribe([&](const OperationResponse& r, long) {
+      std::string words;
+      for (const auto& result : r.response.results)
+        if (!result.alternatives.empty())
+          words += (words.empty() ? "" : " ") + result.alternatives[0].transcript;
+      outcome = "long: " + (words.empty() ? "(no results)" : words);
+    });
     client->NetworkRequestFailedEvent.Subscribe(
         [&](const std::string& message, long) { outcome = "failed: " + message; });
     client->FinishedRecordEventHandler(clip);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (outcome.empty() && std::chrono::steady_clock::now() < until) {
       app.engine().RunFrame(1.0f / 60.0f);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -141,6 +153,131 @@ TEST_F(NoServiceKey, ASpokenNoteIsRecognizedOfflineAndSaved) {
   app.WaitForSaves();
   const std::string file = Bytes(data_.path() / "SaveData.xml");
   EXPECT_NE(file.find("please call the dentist"), std::string::npos);
+}
+
+TEST_F(NoServiceKey, ATakeOverAMinuteIsRecognizedWholeAsALongRunningRecognition) {
+  App app(Options());
+  // Words at the start and after the first minute: none may be lost at the plain limit.
+  const auto take = clips_.Join({clips_.Flite("please call the dentist"), clips_.Silence(60),
+                                 clips_.Flite("buy milk and bread after work")});
+  const std::string outcome = Dictate(app, take);
+  EXPECT_EQ(outcome, "long: please call the dentist buy milk and bread after work");
+}
+
+// The recognizer is killed as a user may meet it: during a take and between takes. The take in
+// flight is held while it restarts and its words still arrive; later takes go to the new one.
+TEST_F(NoServiceKey, AKilledRecognizerIsRestartedAndTheTakeInFlightStillArrives) {
+  AppOptions options = Options();
+  options.prefs = {"LANGUAGE=2"};
+  App app(options);
+  app.Start("31-05-18");
+  const auto recognizer =
+      std::dynamic_pointer_cast<OfflineRecognizer>(app.engine().services().Get<LocalRecognizer>());
+  ASSERT_NE(recognizer, nullptr);
+  std::vector<bool> restarting;
+  VoxClient::_Instance->RecognizerRestartingEvent.Subscribe(
+      [&](bool r) { restarting.push_back(r); });
+  std::ostringstream out;
+  auto runner = app.MakeRunner(out);
+  auto run = [&](const std::string& lines) {
+    std::istringstream script(lines);
+    std::ostringstream err;
+    EXPECT_EQ(runner->Run(script, err), 0) << err.str();
+  };
+  auto field = [&] {
+    return app.engine()
+        .FindPath("Main/Canvas/Msg/wndSucc/Scroll View/Viewport/Content/TMPInputFieldTxt")
+        ->GetComponent<platform::InputField>()
+        ->text();
+  };
+  auto take = [&](const std::filesystem::path& speech, int seconds) {
+    run("mic " + speech.string() + "\ntap btn_again\nwait " + std::to_string(seconds) +
+        "\ntap btn_send\n");
+  };
+
+  run("tap 0000Category\ntap btnAddNote\n");
+  const pid_t first = recognizer->pid();
+  // Long enough that the kill comes while it decodes (about a second here).
+  take(clips_.Join({clips_.Flite("please call the dentist"),
+                    clips_.Flite("the meeting is moved to thursday afternoon")}),
+       6);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  run("frames 1\n");
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  run("settle 60\n");
+  EXPECT_NE(field().find("please call the dentist the meeting is moved to thursday afternoon"),
+            std::string::npos)
+      << field();
+  EXPECT_EQ(restarting, (std::vector<bool>{true, false}));
+  const pid_t second = recognizer->pid();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(recognizer->state(), LocalRecognizer::State::Running);
+
+  ASSERT_EQ(::kill(second, SIGKILL), 0);
+  run("frames 2\n");
+  take(clips_.Flite("buy milk and bread after work"), 3);
+  run("settle 60\n");
+  EXPECT_NE(field().find("buy milk and bread after work"), std::string::npos) << field();
+  EXPECT_NE(recognizer->pid(), second);
+
+  take(clips_.Flite("please call the dentist"), 3);
+  run("settle 60\n");
+  EXPECT_TRUE(field().ends_with("after work please call the dentist")) << field();
+  EXPECT_EQ(restarting, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(field().find("failed"), std::string::npos) << field();
+}
+
+// When the restarts give up, the held take fails with a sentence saying so; the next take tries
+// again from the start.
+TEST_F(NoServiceKey, ARecognizerThatCannotBeRestartedFailsTheHeldTakeInWords) {
+  const auto marker = data_.path() / "broken";
+  const auto wrapper = data_.path() / "speechd.sh";
+  {
+    std::ofstream script(wrapper);
+    script << "#!/bin/sh\n[ -e '" << marker.string() << "' ] && exit 3\nexec '" << VN_SPEECHD_PATH
+           << "' \"$@\"\n";
+  }
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  OfflineRecognizer::Options options;
+  options.program = wrapper;
+  options.firstPause = std::chrono::milliseconds(20);
+  options.tries = 3;
+  SpeechSettings settings = testing_support::TestSettings("");
+  settings.apiKey.clear();
+  std::shared_ptr<OfflineRecognizer> recognizer = UseOfflineRecognizerWithoutKey(settings, options);
+  ASSERT_NE(recognizer, nullptr) << settings.unavailable;
+  testing_support::SpeechEngine speech(settings);
+  speech.engine.services().Set<LocalRecognizer>(recognizer);
+  speech.engine.AddPoller([r = recognizer.get()] { r->Poll(); });
+  VoxClient& client = speech.CreateClient();
+  testing_support::Outcomes outcomes(client);
+  std::vector<bool> restarting;
+  client.RecognizerRestartingEvent.Subscribe([&](bool r) { restarting.push_back(r); });
+
+  const platform::WavAudio audio = platform::ReadWav(clips_.Flite("please call the dentist"));
+  auto clip = platform::AudioClip::Create("RecordedVoice", static_cast<int>(audio.samples.size()),
+                                          1, audio.sampleRate);
+  clip->SetData(audio.samples, 0);
+
+  std::ofstream{marker};
+  ::kill(recognizer->pid(), SIGKILL);
+  client.Recognize(clip.get(), nullptr, LanguageCode::en_US);
+  ASSERT_TRUE(speech.RunUntil([&] { return outcomes.count() > 0; }, std::chrono::seconds(20)));
+  ASSERT_EQ(outcomes.failures.size(), 1u);
+  EXPECT_EQ(outcomes.failures[0].first,
+            "The offline recognizer stopped and could not be started again (speechd.sh: it "
+            "stopped with exit code 3). Set a speech service key to use the cloud service.");
+  EXPECT_EQ(restarting, (std::vector<bool>{true, false}));
+  EXPECT_EQ(recognizer->state(), LocalRecognizer::State::Stopped);
+  EXPECT_EQ(client.PendingWork(), "");
+
+  std::filesystem::remove(marker);
+  client.Recognize(clip.get(), nullptr, LanguageCode::en_US);
+  ASSERT_TRUE(speech.RunUntil([&] { return outcomes.count() > 1; }, std::chrono::seconds(30)));
+  ASSERT_EQ(outcomes.successes.size(), 1u);
+  EXPECT_EQ(outcomes.successes[0].first.results.at(0).alternatives.at(0).transcript,
+            "please call the dentist");
+  EXPECT_EQ(restarting, (std::vector<bool>{true, false, true, false}));
 }
 
 }  // namespace
