@@ -1,6 +1,8 @@
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -42,6 +44,41 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A small tmpfs of its own inside a TempDir, which the test may fill up or make read-only.
+// Mounting needs root; `mounted()` is false where the machine does not allow it.
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& at, const char* size) : at_(at) {
+    std::filesystem::create_directories(at_);
+    mounted_ =
+        ::mount("tmpfs", at_.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  bool MakeReadOnly() {
+    return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  // Writes a file that takes what room is left.
+  void Fill() const {
+    const int fd = ::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    for (char byte = 'f'; fd >= 0 && ::write(fd, &byte, 1) == 1;) {
+    }
+    if (fd >= 0) ::close(fd);
+  }
+
+ private:
+  std::filesystem::path at_;
+  bool mounted_ = false;
 };
 
 inline std::string Bytes(const std::filesystem::path& file) {

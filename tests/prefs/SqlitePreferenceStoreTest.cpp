@@ -1,9 +1,12 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -87,7 +90,14 @@ TEST(SqlitePreferenceStore, UnusableFileIsMovedAsideAndAFreshStoreStarts) {
          bytes.replace(4096, 4096, std::string(4096, '\xA5'));
          Put(file, bytes);
        }},
-      {"a folder", [](const auto& file) { std::filesystem::create_directory(file); }},
+      {"a table of another shape",
+       [](const auto& file) {
+         const std::string make =
+             "/usr/bin/python3 -c \"import sqlite3, sys; sqlite3.connect(sys.argv[1]).execute("
+             "'CREATE TABLE prefs (name TEXT, data BLOB)')\" '" +
+             file.string() + "'";
+         ASSERT_EQ(std::system(make.c_str()), 0);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,11 +112,138 @@ TEST(SqlitePreferenceStore, UnusableFileIsMovedAsideAndAFreshStoreStarts) {
     }
     std::vector<std::string> aside;
     for (const auto& name : dir.Names())
-      if (name.rfind("p.sqlite3.unreadable-", 0) == 0) aside.push_back(name);
+      if (name.rfind("p.sqlite3.unreadable-", 0) == 0 && name.find("-wal") == std::string::npos)
+        aside.push_back(name);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(Bytes(dir / aside[0]), before);
     EXPECT_EQ(SqlitePreferenceStore(file).GetInt("FIRST_RUN", 0), 2);
   }
+}
+
+// Holds an exclusive lock on an SQLite file from another process until the object goes.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::filesystem::path& file) {
+    const std::string command =
+        "exec /usr/bin/python3 -c \"import sqlite3, sys, time\n"
+        "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+        "c.execute('PRAGMA locking_mode=EXCLUSIVE')\n"
+        "c.execute('BEGIN EXCLUSIVE')\n"
+        "c.execute('SELECT count(*) FROM sqlite_schema').fetchall()\n"
+        "print('locked', flush=True)\n"
+        "sys.stdin.read()\" '" +
+        file.string() + "'";
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(toChild[0], 0);
+      ::dup2(fromChild[1], 1);
+      // Its standard input must end when the test closes the only writer.
+      for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    stdin_ = toChild[1];
+    char said[7] = {};
+    locked_ = ::read(fromChild[0], said, 6) == 6 && std::string(said) == "locked";
+    ::close(fromChild[0]);
+  }
+  ~LockHolder() {
+    if (stdin_ >= 0) ::close(stdin_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  bool locked_ = false;
+};
+
+// A sound store that cannot be used now (another process holds it, the disk is full or
+// read-only) is never moved aside: its file and values stay, and the run goes on in memory.
+TEST(SqlitePreferenceStore, SoundStoreThatCannotBeUsedNowIsKept) {
+  enum class Trouble { Locked, Full, ReadOnly };
+  const struct {
+    const char* what;
+    Trouble trouble;
+  } cases[] = {
+      {"locked by another process", Trouble::Locked},
+      {"on a full disk", Trouble::Full},
+      {"on a read-only disk", Trouble::ReadOnly},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    SmallDisk disk(dir / "disk", "256k");
+    if (c.trouble != Trouble::Locked && !disk.mounted())
+      GTEST_SKIP() << "mounting a tmpfs needs root";
+    const auto file = (c.trouble == Trouble::Locked ? dir / "p.sqlite3" : dir / "disk/p.sqlite3");
+    {
+      SqlitePreferenceStore store(file);
+      ASSERT_TRUE(store.SetInt("LANGUAGE", 5));
+      ASSERT_TRUE(store.SetInt("total_request", 9));
+    }
+    const std::string before = Bytes(file);
+    std::optional<LockHolder> lock;
+    if (c.trouble == Trouble::Locked) {
+      lock.emplace(file);
+      ASSERT_TRUE(lock->locked());
+    }
+    if (c.trouble == Trouble::Full) disk.Fill();
+    if (c.trouble == Trouble::ReadOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    }
+    {
+      SqlitePreferenceStore store(file);
+      EXPECT_EQ(store.GetInt("LANGUAGE", 0), 5) << "the run starts from the stored values";
+      EXPECT_TRUE(store.SetInt("LANGUAGE", 7));
+      EXPECT_EQ(store.GetInt("LANGUAGE", 0), 7) << "the run keeps what it set";
+    }
+    lock.reset();
+    EXPECT_EQ(Bytes(file), before);
+    for (const auto& name : std::filesystem::directory_iterator(file.parent_path()))
+      EXPECT_EQ(name.path().filename().string().find("unreadable"), std::string::npos);
+    SqlitePreferenceStore again(file);
+    EXPECT_EQ(again.GetInt("LANGUAGE", 0), 5);
+    EXPECT_EQ(again.GetInt("total_request", 0), 9);
+  }
+}
+
+// A write that the disk refuses mid-run (it filled up) moves the run into memory from then on.
+TEST(SqlitePreferenceStore, DiskFillingUpMidRunKeepsTheFileAndTheRunsValues) {
+  TempDir dir;
+  SmallDisk disk(dir / "disk", "256k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const auto file = dir / "disk/p.sqlite3";
+  SqlitePreferenceStore store(file);
+  ASSERT_TRUE(store.SetInt("LANGUAGE", 5));
+  disk.Fill();
+  const std::string big(64 << 10, 'x');
+  EXPECT_TRUE(store.SetString("AdsLastShowTime", big));
+  EXPECT_EQ(store.GetString("AdsLastShowTime", ""), big);
+  EXPECT_EQ(store.GetInt("LANGUAGE", 0), 5);
+  EXPECT_TRUE(store.SetInt("total_request", 3));
+  EXPECT_EQ(store.GetInt("total_request", 0), 3);
+  for (const auto& name : dir.Names()) EXPECT_EQ(name.find("unreadable"), std::string::npos);
+}
+
+TEST(SqlitePreferenceStore, FileIsPrivateToTheUser) {
+  TempDir dir;
+  const mode_t umask = ::umask(0);
+  {
+    SqlitePreferenceStore store(dir / "p.sqlite3");
+    store.SetInt("LANGUAGE", 1);
+  }
+  ::umask(umask);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "p.sqlite3").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(SqlitePreferenceStore, WithNowhereToWriteKeepsValuesInMemoryForTheRun) {
