@@ -11,6 +11,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/FileMicrophone.h"
 #include "speech/AudioConvert.h"
+#include "speech/LocalRecognizer.h"
 #include "speech/MediaManager.h"
 #include "speech/SpeechTestSupport.h"
 
@@ -543,6 +544,77 @@ TEST_F(VoxClientTest, DestroyingTheClientDropsRepliesOnTheWay) {
   EXPECT_EQ(VoxClient::_Instance, nullptr);
   EXPECT_EQ(s.speech->http->running(), 0u);
   EXPECT_FALSE(s.speech->RunUntil([&] { return s.outcomes->count() > 0; }, 400ms));
+}
+
+// The app's offline recognizer as the client sees it, moved by the test.
+class FakeRecognizer : public LocalRecognizer {
+ public:
+  State state() const override { return state_; }
+  int generation() const override { return generation_; }
+  const std::string& baseUrl() const override { return baseUrl_; }
+  const std::string& key() const override { return key_; }
+  const std::string& failure() const override { return failure_; }
+  void Check() override {}
+  void Restart() override { state_ = State::Restarting; }
+  void Listen(const std::string& base) {
+    state_ = State::Running;
+    ++generation_;
+    baseUrl_ = base;
+  }
+
+  State state_ = State::Running;
+  int generation_ = 1;
+  std::string baseUrl_, key_ = "test-key", failure_;
+};
+
+TEST_F(VoxClientTest, ABrokenTransferIsHeldOnlyWhileTheRecognizerIsAwayAndSentAgainOnce) {
+  struct Case {
+    const char* what;
+    bool goesAway;          // the recognizer restarts after the broken transfer
+    std::string comesBack;  // where the new one listens
+    size_t successes, failures;
+  };
+  const std::vector<Case> cases = {
+      {"it stays up: the transfer failed on its own", false, "", 0, 1},
+      {"it comes back: the take goes again", true, peer_.base(), 1, 0},
+      {"it comes back broken: the take fails after one more try", true,
+       testing_support::RefusedBase(), 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peer_.Clear();
+    peer_.Script(kRecognize, {200, kReply, {}});
+    auto recognizer = std::make_shared<FakeRecognizer>();
+    recognizer->baseUrl_ = testing_support::RefusedBase();
+    SpeechSettings settings = TestSettings(recognizer->baseUrl_);
+    SpeechEngine speech(settings);
+    speech.engine.services().Set<LocalRecognizer>(recognizer);
+    VoxClient& client = speech.CreateClient();
+    Outcomes outcomes(client);
+    std::vector<bool> restarting;
+    client.RecognizerRestartingEvent.Subscribe([&](bool r) { restarting.push_back(r); });
+
+    EXPECT_EQ(client.Recognize(SmallClip().get(), nullptr, LanguageCode::en_GB), 0);
+    auto sent = [&] {
+      return client._speechRecognitionManager->_networking->_networkResponses.size();
+    };
+    ASSERT_TRUE(speech.RunUntil([&] { return sent() == 1; }, 3s));
+    if (c.goesAway) {
+      recognizer->state_ = LocalRecognizer::State::Restarting;
+      speech.Frames(30);  // half a second away: nothing is raised meanwhile
+      EXPECT_EQ(outcomes.count(), 0u);
+      EXPECT_NE(client.PendingWork(), "");
+      recognizer->Listen(c.comesBack);
+    }
+    ASSERT_TRUE(speech.RunUntil([&] { return outcomes.count() > 0; }, 3s));
+    speech.Frames(30);
+    EXPECT_EQ(outcomes.successes.size(), c.successes);
+    EXPECT_EQ(outcomes.failures.size(), c.failures);
+    for (const auto& [message, index] : outcomes.failures) EXPECT_EQ(index, 0);
+    for (const auto& [reply, index] : outcomes.successes) EXPECT_EQ(index, 0);
+    EXPECT_EQ(restarting, (c.goesAway ? std::vector<bool>{true, false} : std::vector<bool>{}));
+    EXPECT_EQ(client.PendingWork(), "");
+  }
 }
 
 TEST(VoxClientInstanceTest, OneLiveClientCreatedOnDemand) {
