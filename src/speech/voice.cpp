@@ -210,6 +210,7 @@ void voice::ShowRecordWnd() {
   label("btn_create_txt1", Str(2, 15));
   label("Placeholder_ttl", Str(2, 13));
   label("handsfree_txt", Str(2, 18));
+  ShowHandsFree(IsHandsFree());  // laid out in the direction of the interface
   Play("click");
 }
 
@@ -340,9 +341,23 @@ void voice::ShowHandsFree(bool on) {
     if (auto* image = track->GetComponent<platform::Image>())
       image->color = on ? platform::Color{0.2f, 0.62f, 0.38f, 1.0f}
                         : platform::Color{0.78f, 0.8f, 0.84f, 1.0f};
+  // A right-to-left interface mirrors the row: the label (which starts at its right edge) keeps
+  // clear of the switch, which sits at the left and is on towards the left.
+  const bool mirrored = InterfaceDirection() == platform::TextDirection::RightToLeft;
+  if (auto* label = handsFree->Find("handsfree_txt")) {
+    label->rect().SetOffsetMin({mirrored ? 190.0f : 32.0f, 0.0f});
+    label->rect().SetOffsetMax({mirrored ? -32.0f : -190.0f, 0.0f});
+  }
+  if (auto* track = handsFree->Find("Track")) {
+    const float edge = mirrored ? 0.0f : 1.0f;
+    track->rect().SetAnchorMin({edge, 0.5f});
+    track->rect().SetAnchorMax({edge, 0.5f});
+    track->rect().SetOffsetMin({mirrored ? 32.0f : -182.0f, -32.0f});
+    track->rect().SetOffsetMax({mirrored ? 182.0f : -32.0f, 32.0f});
+  }
   if (auto* knob = handsFree->Find("Track/Knob")) {
     // The knob's centre, as a fraction of the track: a knob's width in from either end.
-    const float x = on ? 0.787f : 0.213f;
+    const float x = on != mirrored ? 0.787f : 0.213f;
     knob->rect().SetAnchorMin({x, 0.5f});
     knob->rect().SetAnchorMax({x, 0.5f});
   }
@@ -496,7 +511,7 @@ void voice::LanguageDropdownOnValueChanged(int value) {
   const Global prefs(engine());
   prefs.LANGUAGE(number);
   prefs.LANGUAGE_TRUE(number);
-  if (!L || L->L.w(number, 1, 0).empty()) prefs.LANGUAGE(2);
+  if (!L || !L->L.translated(number)) prefs.LANGUAGE(2);
   Play("click");
 }
 

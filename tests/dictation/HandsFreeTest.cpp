@@ -29,6 +29,30 @@ std::vector<std::int16_t> SamplesOf(const testing_support::RecordedRequest& requ
   return samples;
 }
 
+// In a right-to-left interface the row is mirrored: the label, which starts at its right edge,
+// keeps clear of the switch at the left, and the switch is on towards the left.
+TEST(HandsFree, TheRowIsMirroredInARightToLeftInterface) {
+  struct Case {
+    int language;
+    float trackAnchor, labelLeft, labelRight, knobOff, knobOn;
+  } cases[] = {
+      {2, 1.0f, 32.0f, -190.0f, 0.213f, 0.787f},
+      {8, 0.0f, 190.0f, -32.0f, 0.787f, 0.213f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    Dictation d({.prefs = {"LANGUAGE=" + std::to_string(c.language)}});
+    d.Run(kOpenWindow);
+    const std::string row = "Main/Canvas/Msg/wndSucc/HandsFree";
+    EXPECT_EQ(d.At(row + "/Track")->rect().anchorMin().x, c.trackAnchor);
+    EXPECT_EQ(d.At(row + "/handsfree_txt")->rect().offsetMin().x, c.labelLeft);
+    EXPECT_EQ(d.At(row + "/handsfree_txt")->rect().offsetMax().x, c.labelRight);
+    EXPECT_FLOAT_EQ(d.At(kKnob)->rect().anchorMin().x, c.knobOff);
+    d.Run("tap HandsFree\n");
+    EXPECT_FLOAT_EQ(d.At(kKnob)->rect().anchorMin().x, c.knobOn);
+  }
+}
+
 TEST(HandsFree, EachPhraseGoesToTheServiceAndItsTranscriptIsAppended) {
   Dictation d;
   d.peer.Script(kRecognize, {200, Reply({{"buy milk"}})});
