@@ -5,8 +5,8 @@ include(GNUInstallDirs)
 set(VN_APP_ID io.github.voicenotes.VoiceNotes)
 set(VN_HOMEPAGE "https://github.com/voicenotes/voicenotes" CACHE STRING
     "Project address shown in the package and the AppStream metadata")
-string(TIMESTAMP VN_RELEASE_DATE "%Y-%m-%d" UTC)
-string(TIMESTAMP VN_RELEASE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+include(${CMAKE_CURRENT_LIST_DIR}/ReleaseDate.cmake)
+vn_release_date(VN_RELEASE_DATE "%Y-%m-%d" ${CMAKE_SOURCE_DIR}/data/changelog.in)
 
 install(TARGETS voicenotes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET voicenotes-speechd)
@@ -35,11 +35,16 @@ foreach(page ${vn_manuals})
     DEPENDS ${CMAKE_SOURCE_DIR}/data/${page})
   list(APPEND vn_manuals_gz ${vn_doc_out}/${page}.gz)
 endforeach()
-configure_file(${CMAKE_SOURCE_DIR}/data/changelog.in ${vn_doc_out}/changelog @ONLY)
+# Made at build time from its inputs only, so a second build finds nothing to do.
 add_custom_command(
   OUTPUT ${vn_doc_out}/changelog.gz
+  BYPRODUCTS ${vn_doc_out}/changelog
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/data/changelog.in
+          -DOUTPUT=${vn_doc_out}/changelog -DVERSION=${PROJECT_VERSION}
+          -P ${CMAKE_SOURCE_DIR}/cmake/Changelog.cmake
   COMMAND ${GZIP_PROGRAM} -9nc ${vn_doc_out}/changelog > ${vn_doc_out}/changelog.gz
-  DEPENDS ${vn_doc_out}/changelog)
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/changelog.in ${CMAKE_SOURCE_DIR}/cmake/Changelog.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/ReleaseDate.cmake)
 add_custom_target(vn_docs ALL DEPENDS ${vn_manuals_gz} ${vn_doc_out}/changelog.gz)
 install(FILES ${vn_manuals_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${vn_doc_out}/changelog.gz
@@ -57,7 +62,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 editable field. Notes live in named, coloured categories and can be edited,\n\
 renamed, recoloured, deleted and shared as plain text. Speech is recognised\n\
 offline on the computer, or by a cloud service with your own key. The\n\
-interface exists in 43 languages.")
+interface is translated into 18 languages of a list of 43 (the others show\n\
+English), and dictation works in 42 languages.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${VN_HOMEPAGE})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY voicenotes)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
