@@ -56,18 +56,36 @@ TEST_F(GlobalTest, EachPropertyReadsAndWritesItsOwnKeyWithoutCaching) {
     (prefs.*k.set)(value);
     EXPECT_EQ(store->GetInt(k.key, 0), value) << k.key;
     EXPECT_EQ((prefs.*k.get)(), value) << k.key;
-    store->SetInt(k.key, -value);
-    EXPECT_EQ((prefs.*k.get)(), -value) << k.key << " read afresh";
+    store->SetInt(k.key, value + 20);
+    EXPECT_EQ((prefs.*k.get)(), value + 20) << k.key << " read afresh";
     ++value;
   }
   // No property wrote another one's key.
   value = 10;
-  for (const auto& k : kIntKeys) EXPECT_EQ(store->GetInt(k.key, 0), -value++) << k.key;
+  for (const auto& k : kIntKeys) EXPECT_EQ(store->GetInt(k.key, 0), 20 + value++) << k.key;
 
   prefs.AdsLastShowTime("2026-12-22 21:30:00");
   EXPECT_EQ(store->GetString("AdsLastShowTime", ""), "2026-12-22 21:30:00");
   store->SetString("AdsLastShowTime", "later");
   EXPECT_EQ(prefs.AdsLastShowTime(), "later");
+}
+
+// A language number no language has reads as not chosen; the other keys keep any integer.
+TEST_F(GlobalTest, LanguageKeysReadANumberOfNoLanguageAsNotChosen) {
+  TempDir dir;
+  auto store = std::make_shared<platform::SqlitePreferenceStore>(dir / "p.sqlite3");
+  Global::Install(engine, store);
+  const Global prefs(engine);
+  for (int stored : {99, 44, -5}) {
+    store->SetInt("LANGUAGE", stored);
+    store->SetInt("LANGUAGE_TRUE", stored);
+    store->SetInt("total_request", stored);
+    EXPECT_EQ(prefs.LANGUAGE(), 0) << stored;
+    EXPECT_EQ(prefs.LANGUAGE_TRUE(), 0) << stored;
+    EXPECT_EQ(prefs.total_request(), stored);
+  }
+  store->SetInt("LANGUAGE", 43);
+  EXPECT_EQ(prefs.LANGUAGE(), 43);
 }
 
 // The store is the engine's: two engines never share one, and a replaced store is the one read.
