@@ -18,7 +18,10 @@
 #include "notes/NotesTestSupport.h"
 #include "notes/NotesXmlReader.h"
 #include "platform/ads/AdNetwork.h"
+#include "platform/audio/NoMicrophone.h"
 #include "platform/audio/WavFile.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
 #include "player/CanvasLayout.h"
 #include "player/QtMicrophone.h"
@@ -76,13 +79,17 @@ class WindowRun {
  public:
   // `offline`: no service key, so the app dictates with its own offline recognizer; otherwise
   // the speech settings point at `peer`.
+  // `microphone` false: the desktop lists none.
   WindowRun(const std::filesystem::path& dir, bool offline,
-            testing_support::LoopbackPeer* peer = nullptr)
+            testing_support::LoopbackPeer* peer = nullptr, bool microphone = true)
       : app_(Options(dir, offline)), view_(app_.engine(), app_.options().assetsDir) {
     if (peer)
       app_.engine().services().Set(
           std::make_shared<SpeechSettings>(testing_support::TestSettings(peer->base())));
-    app_.UseMicrophone(microphone_);
+    if (microphone)
+      app_.UseMicrophone(microphone_);
+    else
+      app_.UseMicrophone(std::make_shared<platform::NoMicrophone>());
     // An interstitial over the window would take the clicks meant for the recording window.
     app_.engine().services().Set<platform::AdNetwork>(std::make_shared<platform::NoAdNetwork>());
     app_.Start("31-05-18");
@@ -205,6 +212,50 @@ TEST(DictationWindow, ASpokenNoteGoesFromTheMicrophoneThroughTheServiceIntoTheNo
   EXPECT_EQ(w.SavedText(dir.path()), "please call the dentist");
   const NotesData saved = ReadNotesXml(Bytes(dir.path() / "data" / "SaveData.xml"));
   EXPECT_EQ((*(*saved._Cat)[0]._Note).back().shorttext, "please call the dent");
+}
+
+// In the real window nothing is ever waited for when nothing was recorded: Stop before Start,
+// Back and the close button send and count nothing and leave nothing spinning; with no
+// microphone, Start and the error window's repeat button only say so again.
+TEST(DictationWindow, NothingWaitsWhenNothingWasRecorded) {
+  if (!SoundServer::instance || !SoundServer::instance->running())
+    GTEST_SKIP() << "needs the pulseaudio sound server";
+  for (const bool microphone : {true, false}) {
+    SCOPED_TRACE(microphone ? "with the sound server's microphone" : "with no microphone");
+    TempDir dir;
+    testing_support::LoopbackPeer peer;
+    peer.Script("/v1/speech:recognize",
+                {200, R"({"results":[{"alternatives":[{"transcript":"x"}]}]})"});
+    WindowRun w(dir.path(), false, &peer, microphone);
+    platform::Engine& engine = w.app().engine();
+    auto shown = [&](const char* path) { return engine.FindPath(path)->activeInHierarchy(); };
+    auto strip = [&] {
+      return engine.FindPath("Main/Canvas/Msg/wndSucc/RecordState")
+          ->GetComponent<platform::Image>()
+          ->sprite;
+    };
+    if (!microphone) w.Click("Main/Canvas/Msg/wndError/Loading/btn_close");
+    w.Click("Main/Canvas/CatList/CatView/CatPar/Cat1/0000Category");
+    w.Click("Main/Canvas/NotesList/btnAddNote");
+    if (!microphone) {
+      w.Click("Main/Canvas/Msg/wndSucc/btn_again");
+      EXPECT_TRUE(shown("Main/Canvas/Msg/wndError"));
+      w.Click("Main/Canvas/Msg/wndError/Loading/btn_repeat");
+      EXPECT_TRUE(shown("Main/Canvas/Msg/wndError")) << "the repeat button says so again";
+      w.Click("Main/Canvas/Msg/wndError/Loading/btn_close");
+    }
+    w.Click("Main/Canvas/Msg/wndSucc/btn_send");  // disabled: the click does nothing
+    EXPECT_EQ(strip(), "green_line");
+    EXPECT_FALSE(shown("Main/Canvas/Msg/wndSucc/loading"));
+    EXPECT_TRUE(engine.FindPath("Main/Canvas/Msg/wndSucc/btn_again")
+                    ->GetComponent<platform::Button>()
+                    ->interactable);
+    QTest::keyClick(&w.view(), Qt::Key_Escape);
+    w.Frames(30);
+    EXPECT_FALSE(shown("Main/Canvas/Msg/wndSucc"));
+    EXPECT_TRUE(peer.requests().empty());
+    EXPECT_EQ(w.app().Prefs()["total_request"], 0);
+  }
 }
 
 // No service key anywhere: the app's own offline recognizer hears the microphone, once with
