@@ -247,6 +247,34 @@ void App::WaitForSaves() {
   if (auto* notesFile = engine_->FindObjectOfType<xmldata>()) notesFile->WaitForSaves();
 }
 
+std::string App::SaveFailure() {
+  WaitForSaves();
+  auto* notesFile = engine_->FindObjectOfType<xmldata>();
+  return notesFile ? notesFile->SaveFailure() : std::string();
+}
+
+std::string App::ReadOnlyReason() {
+  auto* notesFile = engine_->FindObjectOfType<xmldata>();
+  return notesFile ? notesFile->ReadOnlyReason() : std::string();
+}
+
+std::string App::SaveCopyTo(const std::filesystem::path& file) {
+  auto* notesFile = engine_->FindObjectOfType<xmldata>();
+  if (!notesFile) return "there are no notes in this scene";
+  auto result = notesFile->SaveCopyTo(file);
+  return result ? std::string() : result.error;
+}
+
+int App::ExitStatus(int status, std::ostream& err) {
+  if (const std::string failure = SaveFailure(); !failure.empty()) {
+    err << "voicenotes: the notes are not saved: " << failure << '\n';
+    return status == 0 ? 1 : status;
+  }
+  if (const std::string reason = ReadOnlyReason(); !reason.empty())
+    err << "voicenotes: " << reason << '\n';
+  return status;
+}
+
 std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
   auto runner = std::make_unique<ScriptRunner>(*engine_, out);
   runner->SetPrefsSource([this] { return Prefs(); });

@@ -55,6 +55,16 @@ class App {
   void Start(const std::string& scene);
   // Blocks until the notes file's writes handed over so far are on disk and logged.
   void WaitForSaves();
+  // Once the saves handed over are done: why the last one failed (empty when it succeeded).
+  std::string SaveFailure();
+  // Why the notes file is not saved this run (it could not be loaded); empty when it is.
+  std::string ReadOnlyReason();
+  // Writes the notes as they stand to `file` (when the notes file cannot be written); the
+  // error, or empty on success.
+  std::string SaveCopyTo(const std::filesystem::path& file);
+  // The exit status of a run whose script ended with `status`: a run whose last save failed
+  // fails (1), saying why on `err`, and a read-only run says why it kept the file.
+  int ExitStatus(int status, std::ostream& err);
   std::unique_ptr<ScriptRunner> MakeRunner(std::ostream& out);
   // Replaces the microphone (the window's, or a WAV file's for scripted runs).
   void UseMicrophone(std::shared_ptr<platform::Microphone> microphone);

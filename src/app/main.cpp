@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -131,7 +132,7 @@ int Run(int argc, char** argv) {
         return kUsageError;
       }
       app.Start(scene);
-      return RunScript(app, script, std::cout);
+      return app.ExitStatus(RunScript(app, script, std::cout), std::cerr);
     }
 #ifdef VN_WITH_PLAYER
     vn::player::WindowOptions window;
@@ -169,6 +170,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail with EFBIG, a failed save like any other, instead of
+  // ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   // What the run did not handle still ends with a message instead of an abort.
   try {
     return Run(argc, argv);

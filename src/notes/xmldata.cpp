@@ -1,5 +1,7 @@
 #include "notes/xmldata.h"
 
+#include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "core/Global.h"
@@ -7,7 +9,6 @@
 #include "notes/NotesXmlReader.h"
 #include "notes/NotesXmlWriter.h"
 #include "platform/engine/Engine.h"
-#include "platform/files/AsideName.h"
 #include "platform/files/BackgroundFileWriter.h"
 #include "platform/files/DataFolder.h"
 #include "platform/files/WholeFile.h"
@@ -21,6 +22,8 @@ SharedString WithoutBom(std::string bytes) {
   if (StripBom(bytes).size() != bytes.size()) bytes.erase(0, bytes.size() - StripBom(bytes).size());
   return SharedString(std::move(bytes));
 }
+
+constexpr float kLongestRetryDelay = 60.0f;
 
 std::shared_ptr<std::vector<Category>> NoCategories() {
   return std::make_shared<std::vector<Category>>();
@@ -88,6 +91,12 @@ bool xmldata::StartWrite(std::function<std::string()> produce) {
     engine().log().Write("can't save " + _FileName + ".xml: there is no data folder");
     return false;
   }
+  if (!readOnly_.empty()) {
+    saveFailure_ = readOnly_;
+    engine().log().Write("can't save " + _FileName + ".xml: " + readOnly_);
+    return false;
+  }
+  latest_ = produce;
   const std::filesystem::path file = FilePath();
   if (!writer_ || writer_->path() != file) {
     if (writer_) WaitForSaves();
@@ -105,6 +114,25 @@ void xmldata::WaitForSaves() {
 
 void xmldata::Update() {
   LogFinishedWrites();
+  if (retryAt_ >= 0.0f && engine().time().time >= retryAt_) {
+    retryAt_ = -1.0f;
+    RetrySave();
+  }
+}
+
+void xmldata::RetrySave() {
+  if (latest_) StartWrite(latest_);
+}
+
+platform::FileResult xmldata::SaveCopyTo(const std::filesystem::path& file) {
+  try {
+    auto result = platform::ReplaceFileAtomically(file, WriteNotesXml(ndata));
+    engine().log().Write(result ? "saved a copy as " + file.string()
+                                : "can't save a copy: " + result.error);
+    return result;
+  } catch (const std::exception& e) {
+    return platform::FileResult::Failure(std::string("can't save a copy: ") + e.what());
+  }
 }
 
 void xmldata::OnDestroy() {
@@ -117,8 +145,17 @@ void xmldata::LogFinishedWrites() {
   for (auto& outcome : writer_->TakeFinished()) {
     if (!outcome.result) {
       engine().log().Write("can't save " + name + ": " + outcome.result.error);
+      saveFailure_ = outcome.result.error;
+      // Saves made while a retry is due fail alike; they do not put it off.
+      if (retryAt_ < 0.0f) {
+        retryAt_ = engine().time().time + retryDelay_;
+        retryDelay_ = std::min(retryDelay_ * 2.0f, kLongestRetryDelay);
+      }
       continue;
     }
+    saveFailure_.clear();
+    retryAt_ = -1.0f;
+    retryDelay_ = 1.0f;
     engine().log().Write("file saved");
     if (!outcome.result.warning.empty())
       engine().log().Write("saved " + name +
@@ -140,40 +177,43 @@ bool xmldata::btnLoadXML() {
     ndata._Cat = NoCategories();
     return false;
   }
-  std::filesystem::path file = FilePath();
-  auto read = platform::ReadWholeFile(file);
-  if (!read.ok) {
-    if (read.missing)
+  try {
+    auto read = platform::ReadWholeFile(FilePath());
+    if (!read.ok) {
+      if (!read.missing) {
+        KeepUnloadable(read.error);
+        return false;
+      }
       engine().log().Write("can't load " + name +
                            ": the file is missing; starting with no categories");
-    else
-      KeepUnloadable(file, read.error);
-    ndata._Cat = NoCategories();
-    return false;
-  }
-  if (StripBom(read.bytes).empty()) {
-    engine().log().Write("can't deserialize");
-    return false;
-  }
-  try {
+      ndata._Cat = NoCategories();
+      return false;
+    }
+    if (StripBom(read.bytes).empty()) {
+      engine().log().Write("can't deserialize");
+      return false;
+    }
     // Parsed in the buffer it was read into, which the records' texts then view: the load keeps
     // no second copy of the file.
     ndata = ReadNotesXmlInPlace(std::make_shared<std::string>(std::move(read.bytes)));
-  } catch (const NotesXmlError& e) {
-    KeepUnloadable(file, e.what());
-    ndata._Cat = NoCategories();
+  } catch (const std::bad_alloc&) {
+    KeepUnloadable("out of memory while loading it");
+    return false;
+  } catch (const std::exception& e) {
+    KeepUnloadable(e.what());
     return false;
   }
   return true;
 }
 
-void xmldata::KeepUnloadable(const std::filesystem::path& file, const std::string& reason) {
-  std::filesystem::path aside = platform::UnreadableAsideName(file);
-  auto copied = platform::CopyFileAside(file, aside);
-  engine().log().Write("can't load " + file.filename().string() + ": " + reason + "; " +
-                       (copied ? "kept a copy as " + aside.filename().string()
-                               : "could not keep a copy: " + copied.error) +
-                       "; starting with no categories");
+void xmldata::KeepUnloadable(const std::string& reason) {
+  // What was read so far goes, so that the memory it held is free for the run.
+  ndata = NotesData();
+  readOnly_ = _FileName + ".xml could not be loaded (" + reason +
+              "); it is kept as it is and nothing is saved over it";
+  engine().log().Write("can't load " + _FileName + ".xml: " + reason +
+                       "; starting with no categories, and the file is not saved over this run");
+  ndata._Cat = NoCategories();
 }
 
 std::string xmldata::SerializeObject(const NotesData& pObject) {

@@ -11,6 +11,7 @@
 #include "notes/SharedString.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Handle.h"
+#include "platform/files/WholeFile.h"
 
 namespace vn::platform {
 class BackgroundFileWriter;
@@ -32,9 +33,11 @@ class lng;
 // the arrays on the way to an entry it changes). Leaving the scene or the app waits for the last
 // write. prevStart removes the temporary files of saves that were killed mid-way.
 //
-// A file that cannot be loaded is never lost: it is copied aside as
-// "SaveData.xml.unreadable-<UTC time>" and the records start with an empty category list; the
-// next save replaces the file itself.
+// A file that is there but cannot be loaded, for whatever reason (damaged, too large, memory
+// running out), is never saved over: the records start with an empty category list and the run
+// is read-only for the file, saying why (ReadOnlyReason). A save that fails is retried, 1 s after
+// the failure and then twice as long each time up to a minute, until one succeeds; SaveFailure
+// says why while the last save has failed.
 class xmldata : public platform::Behaviour {
  public:
   void prevStart();
@@ -47,6 +50,15 @@ class xmldata : public platform::Behaviour {
   void CreateXML(const std::string& data);
   // Blocks until the last handed-over write is on disk and logs the outcomes.
   void WaitForSaves();
+  // Why the file is not saved this run; empty when saves go to it.
+  const std::string& ReadOnlyReason() const { return readOnly_; }
+  // Why the last save failed or was refused; empty once a save succeeds.
+  const std::string& SaveFailure() const { return saveFailure_; }
+  // Writes the latest records again now (the retry button), whatever the backoff says.
+  void RetrySave();
+  // Writes the current records to `file`, crash-safely, before it returns: a way out when the
+  // notes file cannot be written. The notes file itself is left as it is.
+  platform::FileResult SaveCopyTo(const std::filesystem::path& file);
   std::string LoadXML();
   std::string SerializeObject(const NotesData& pObject);
   // Throws NotesXmlError when the text is not a notes document.
@@ -74,9 +86,14 @@ class xmldata : public platform::Behaviour {
   // Hands the bytes `produce` makes to the writer; false when there is no data folder.
   bool StartWrite(std::function<std::string()> produce);
   void LogFinishedWrites();
-  void KeepUnloadable(const std::filesystem::path& file, const std::string& reason);
+  void KeepUnloadable(const std::string& reason);
 
   std::unique_ptr<platform::BackgroundFileWriter> writer_;
+  std::function<std::string()> latest_;  // what the last save handed over makes
+  std::string readOnly_;
+  std::string saveFailure_;
+  float retryAt_ = -1.0f;  // engine time of the next automatic retry; negative: none due
+  float retryDelay_ = 1.0f;
 };
 
 }  // namespace vn

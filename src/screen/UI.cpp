@@ -100,9 +100,11 @@ void UI::onStart() {
     } else {
       prefs.FIRST_RUN(1);
       // A notes file without the flag (a restored backup, a lost or damaged preference store) is
-      // loaded as on a later launch; the default content replaces only one that cannot be read,
-      // after the load has kept a copy of it.
-      if (!_xmldata->HasFile() || !_xmldata->btnLoadXML()) _xmldata->onStart();
+      // loaded as on a later launch; the default content replaces only an empty one. One that
+      // cannot be loaded stays as it is, and the run does not save over it.
+      if (!_xmldata->HasFile() ||
+          (!_xmldata->btnLoadXML() && _xmldata->ReadOnlyReason().empty()))
+        _xmldata->onStart();
     }
     ndata = _xmldata->ndata;
   } else {

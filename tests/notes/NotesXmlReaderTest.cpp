@@ -238,6 +238,8 @@ int LoadWithAddressSpaceToSpare(const std::string& text, rlim_t spare) {
 // What a load holds is bounded by the records: empty lists before a long one take no room of it.
 TEST(NotesXmlReader, MemoryIsBoundedByTheRecordsHeld) {
   if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "a sanitizer owns the address space";
+  // A child of its own, whose heap holds no memory freed by earlier tests that a load could use.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::string text = "<NotesData><_Cat>";
   for (int i = 0; i < 200; ++i) text += "<Category><_Note /></Category>";
   text += "<Category><_Note>";

@@ -3,10 +3,12 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
+#include <sys/resource.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <regex>
+#include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -171,49 +173,114 @@ TEST(xmldata, EmptyFileLoadsNothing) {
   }
 }
 
-TEST(xmldata, UnloadableFileIsKeptAndCopiedAsideAndTheAppStartsEmpty) {
-  const std::regex aside(R"(SaveData\.xml\.unreadable-\d{8}T\d{6}Z)");
-  for (const std::string& bytes : {std::string("<NotesData><_Cat>"), std::string("<Other />"),
-                                   std::string("<NotesData><_Cat><Category><menu>x</menu>"
-                                               "</Category></_Cat></NotesData>")}) {
+// Whatever keeps a file from loading, it stays byte for byte and nothing is saved over it.
+TEST(xmldata, UnloadableFileIsNeverSavedOverAndTheRunSaysWhy) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"not closed", [](const auto& file) { Put(file, "<NotesData><_Cat>"); }},
+      {"another root", [](const auto& file) { Put(file, "<Other />"); }},
+      {"not an integer",
+       [](const auto& file) {
+         Put(file, "<NotesData><_Cat><Category><menu>x</menu></Category></_Cat></NotesData>");
+       }},
+      {"a folder", [](const auto& file) { std::filesystem::create_directory(file); }},
+      {"endless", [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     NotesScene s;
-    Put(s.file(), bytes);
-    s.xml->btnLoadXML();
-    ASSERT_NE(s.xml->ndata._Cat, nullptr) << bytes;
+    c.make(s.file());
+    const auto before = s.dir.Names();
+    const std::string bytes = std::filesystem::is_regular_file(s.file()) ? Bytes(s.file()) : "";
+    EXPECT_FALSE(s.xml->btnLoadXML());
+    ASSERT_NE(s.xml->ndata._Cat, nullptr);
     EXPECT_TRUE(s.xml->ndata._Cat->empty());
-    EXPECT_EQ(s.FileBytes(), bytes);
-    auto names = s.dir.Names();
-    ASSERT_EQ(names.size(), 2u);
-    const std::string copy = *names.begin() == "SaveData.xml" ? *names.rbegin() : *names.begin();
-    EXPECT_TRUE(std::regex_match(copy, aside)) << copy;
-    EXPECT_EQ(Bytes(s.dir / copy), bytes);
     EXPECT_TRUE(s.Logged("can't load SaveData.xml: ")) << s.log().back();
-    EXPECT_NE(s.log().back().find("kept a copy as " + copy), std::string::npos);
+    EXPECT_NE(s.xml->ReadOnlyReason().find("SaveData.xml could not be loaded"), std::string::npos);
+    EXPECT_EQ(s.xml->SaveFailure(), "");
 
-    // A second failed load keeps a second copy; a later save leaves the copies alone.
-    s.xml->btnLoadXML();
-    EXPECT_EQ(s.dir.Names().size(), 3u);
     s.xml->ndata._Cat->push_back({0, 1, "after", nullptr});
     s.xml->SaveXML();
-    EXPECT_EQ(Bytes(s.dir / copy), bytes);
-    EXPECT_EQ(s.Reload(), s.xml->ndata);
+    s.xml->RetrySave();
+    for (int frame = 0; frame < 200; ++frame) s.engine.RunFrame(1.0f);
+    EXPECT_EQ(s.xml->SaveFailure(), s.xml->ReadOnlyReason());
+    EXPECT_EQ(s.dir.Names(), before);
+    if (!bytes.empty()) {
+      EXPECT_EQ(s.FileBytes(), bytes);
+    }
+    EXPECT_FALSE(s.Logged("file saved"));
   }
 }
 
-TEST(xmldata, MissingOrUnreadableFileStartsEmptyWithoutCrashing) {
+// The sanitizers reserve terabytes of address space, so a limit on it cannot work under them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+rlim_t AddressSpaceInUse() {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE));
+}
+
+// In a child: loads the file with only `spare` bytes of address space to spare, then (with the
+// limit lifted) edits and saves. 0 when the load failed, the run went read-only and the file
+// stayed as it was.
+int LoadUnderMemoryLimit(NotesScene& s, rlim_t spare) {
+  const std::string before = Bytes(s.file());
+  rlimit bound{AddressSpaceInUse() + spare, RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &bound) != 0) return 3;
+  const bool loaded = s.xml->btnLoadXML();
+  bound.rlim_cur = RLIM_INFINITY;
+  ::setrlimit(RLIMIT_AS, &bound);
+  if (loaded) return 4;
+  if (s.xml->ReadOnlyReason().find("out of memory") == std::string::npos) return 5;
+  s.xml->ndata._Cat->push_back({0, 1, "new", nullptr});
+  s.xml->SaveXML();
+  return Bytes(s.file()) == before && s.dir.Names().size() == 1 ? 0 : 6;
+}
+
+TEST(xmldata, MemoryRunningOutWhileLoadingKeepsTheFile) {
+  if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "a sanitizer owns the address space";
+  // A child of its own, whose heap holds no memory freed by earlier tests that a load could use.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  NotesScene s;
+  NotesData many;
+  many._Cat = CategoryList({{0, 1, "many", NoteList({})}});
+  for (int i = 0; i < 100000; ++i)
+    many._Cat->front()._Note->push_back({0, i % 5, "note " + std::to_string(i), "text"});
+  const std::string bytes = WriteNotesXml(many);
+  Put(s.file(), bytes);
+  // Too little for the file's bytes, then enough for them but not for the records.
+  for (rlim_t spare : {rlim_t{1} << 20, static_cast<rlim_t>(bytes.size()) + (rlim_t{1} << 20)}) {
+    SCOPED_TRACE(spare);
+    EXPECT_EXIT(
+        {
+          const int code = LoadUnderMemoryLimit(s, spare);
+          std::fprintf(stderr, "ended with %d\n", code);
+          std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "ended with 0");
+  }
+}
+
+TEST(xmldata, MissingFileStartsEmptyWithoutCrashing) {
   NotesScene missing;
   missing.xml->btnLoadXML();
   ASSERT_NE(missing.xml->ndata._Cat, nullptr);
   EXPECT_TRUE(missing.xml->ndata._Cat->empty());
   EXPECT_TRUE(missing.Logged("can't load SaveData.xml: the file is missing"));
   EXPECT_TRUE(missing.dir.Names().empty());
-
-  NotesScene folder;
-  std::filesystem::create_directory(folder.file());
-  folder.xml->btnLoadXML();
-  ASSERT_NE(folder.xml->ndata._Cat, nullptr);
-  EXPECT_TRUE(folder.xml->ndata._Cat->empty());
-  EXPECT_NE(folder.log().back().find("could not keep a copy"), std::string::npos);
 }
 
 TEST(xmldata, FailedSaveIsLoggedAsSuch) {
@@ -224,6 +291,56 @@ TEST(xmldata, FailedSaveIsLoggedAsSuch) {
   EXPECT_TRUE(s.Logged("can't save SaveData.xml: ")) << s.log().back();
   EXPECT_FALSE(s.Logged("file saved"));
   EXPECT_TRUE(std::filesystem::is_directory(s.file()));
+}
+
+// A failed save is retried 1 s later, then after twice as long each time up to a minute; the
+// retry writes the latest records, and the failure is over once one succeeds.
+TEST(xmldata, FailedSaveIsRetriedWithBackoffUntilItSucceeds) {
+  NotesScene s;
+  std::filesystem::create_directory(s.file());
+  s.xml->ndata._Cat = CategoryList({{0, 1, "first", nullptr}});
+  s.xml->SaveXML();
+  s.xml->WaitForSaves();
+  EXPECT_NE(s.xml->SaveFailure(), "");
+  s.xml->ndata._Cat = CategoryList({{0, 2, "latest", nullptr}});
+  s.xml->SaveXML();
+
+  std::vector<float> failedAt;
+  size_t failures = 0;
+  const float step = 0.25f;
+  while (s.engine.time().time < 300.0f) {
+    s.engine.RunFrame(step);
+    s.xml->WaitForSaves();
+    size_t now = 0;
+    for (const auto& line : s.engine.log().all()) now += line.rfind("can't save", 0) == 0;
+    if (now > failures) failedAt.push_back(s.engine.time().time);
+    failures = now;
+  }
+  ASSERT_GE(failedAt.size(), 9u);
+  const float expected[] = {1, 2, 4, 8, 16, 32, 60, 60};
+  for (size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_NEAR(failedAt[i + 1] - failedAt[i], expected[i], 2 * step) << "retry " << i + 1;
+
+  std::filesystem::remove(s.file());
+  s.xml->RetrySave();
+  s.xml->WaitForSaves();
+  EXPECT_EQ(s.xml->SaveFailure(), "");
+  EXPECT_EQ(s.Reload()._Cat->front().name, "latest");
+  const size_t saves = s.engine.log().all().size();
+  for (int frame = 0; frame < 100; ++frame) s.engine.RunFrame(1.0f);
+  s.xml->WaitForSaves();
+  EXPECT_EQ(s.engine.log().all().size(), saves) << "no retries after a success";
+}
+
+TEST(xmldata, SaveCopyToWritesTheRecordsElsewhereAndLeavesTheNotesFile) {
+  NotesScene s;
+  Put(s.file(), "<Other />");
+  s.xml->btnLoadXML();
+  s.xml->ndata._Cat->push_back({0, 1, "kept elsewhere", nullptr});
+  ASSERT_TRUE(s.xml->SaveCopyTo(s.dir / "copy.xml").ok);
+  EXPECT_EQ(Bytes(s.dir / "copy.xml"), WriteNotesXml(s.xml->ndata));
+  EXPECT_EQ(Bytes(s.file()), "<Other />");
+  EXPECT_FALSE(s.xml->SaveCopyTo(s.dir / "missing/copy.xml").ok);
 }
 
 // From here on every fsync of this process fails with EIO (fdatasync, used for the file's own
