@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "app/NotesShowCommand.h"
+#include "app/NotesTrashCommand.h"
 #include "app/OfflineRecognizer.h"
 #include "app/RecognizeCommand.h"
 #include "app/SpeechSettings.h"
@@ -92,6 +93,11 @@ int Run(int argc, char** argv) {
   auto* show = notes->add_subcommand("show", "print the records of a notes file as JSON");
   std::string notesFile;
   show->add_option("--file", notesFile, "notes file (default: the data folder's SaveData.xml)");
+  auto* trash =
+      notes->add_subcommand("trash", "print the trash as JSON lines, or restore an entry");
+  std::int64_t restoreId = 0;
+  auto* restore =
+      trash->add_option("--restore", restoreId, "put the entry of that id back into the notes");
   notes->require_subcommand(1);
 
   auto* recognize = cli.add_subcommand("recognize", "send a WAV file to the speech service");
@@ -117,6 +123,10 @@ int Run(int argc, char** argv) {
               : std::filesystem::path(notesFile);
       return vn::RunNotesShow(file, std::cout, std::cerr);
     }
+    if (trash->parsed())
+      return vn::RunNotesTrash(options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir,
+                               restore->count() ? std::optional(restoreId) : std::nullopt,
+                               std::cout, std::cerr);
 
     if (recognize->parsed()) {
       const auto assets = vn::DefaultAssetsDir();

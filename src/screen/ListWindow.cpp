@@ -48,8 +48,8 @@ float RowGeometry::TopOf(int index) const {
   return static_cast<float>(static_cast<double>(templateBottom) - i * gap - (i - 1.0) * height);
 }
 
-ListWindow::ListWindow(platform::Engine& engine, Fill fill)
-    : engine_(engine), fill_(std::move(fill)) {
+ListWindow::ListWindow(platform::Engine& engine, Fill fill, RowParts parts)
+    : engine_(engine), fill_(std::move(fill)), parts_(std::move(parts)) {
   engine_.AddRowSource(*this);
 }
 
@@ -216,7 +216,7 @@ void ListWindow::DrawRow(GameObject& row, int index) {
   rect.SetOffsetMin({0.0f, 0.0f});
   rect.SetOffsetMax({0.0f, 0.0f});
   if (fill_) fill_(row, index);
-  NameRow(row, index, templateName_);
+  NameRow(row, index, templateName_, parts_);
 }
 
 GameObject* ListWindow::MakeNamed(std::string_view name, bool hiddenToo) {
@@ -229,7 +229,7 @@ GameObject* ListWindow::MakeNamed(std::string_view name, bool hiddenToo) {
   if (name.substr(0, prefix.size()) != prefix) return nullptr;
   const std::string_view rest = name.substr(prefix.size());
   const bool wholeRow = rest == templateName_;
-  if (!wholeRow && !IsRowPart(rest)) return nullptr;
+  if (!wholeRow && !IsRowPart(rest, parts_)) return nullptr;
 
   GameObject* row = RowOf(index);
   if (!row || row->destroyPending()) {

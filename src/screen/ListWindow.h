@@ -8,6 +8,7 @@
 
 #include "platform/engine/Handle.h"
 #include "platform/engine/RowSource.h"
+#include "screen/ListRows.h"
 
 namespace vn::platform {
 class Engine;
@@ -46,7 +47,8 @@ class ListWindow final : public platform::RowSource {
   // is named for its entry, so its parts still carry the template's names.
   using Fill = std::function<void(platform::GameObject& row, int index)>;
 
-  ListWindow(platform::Engine& engine, Fill fill);
+  // `parts` names the parts of each row, by child position.
+  ListWindow(platform::Engine& engine, Fill fill, RowParts parts = ListRowParts());
   ~ListWindow() override;
   ListWindow(const ListWindow&) = delete;
   ListWindow& operator=(const ListWindow&) = delete;
@@ -80,6 +82,7 @@ class ListWindow final : public platform::RowSource {
 
   platform::Engine& engine_;
   Fill fill_;
+  RowParts parts_;
   platform::Handle<platform::GameObject> template_;
   std::string templateName_;
   int count_ = 0;

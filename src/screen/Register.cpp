@@ -4,7 +4,9 @@
 
 #include "platform/engine/BehaviourRegistry.h"
 #include "platform/engine/InputField.h"
+#include "screen/TrashWindow.h"
 #include "screen/UI.h"
+#include "screen/UndoBar.h"
 
 namespace vn {
 
@@ -52,6 +54,19 @@ void RegisterScreenBehaviours(platform::BehaviourRegistry& registry) {
       .Action("btnSendFromRecord", &UI::btnSendFromRecord)
       .Action("ClsExit", &UI::ClsExit)
       .Action("btnExit", &UI::btnExit);
+  registry.Add<UndoBar>("UndoBar").Field("bar", &UndoBar::bar).Action("btnUndo", &UndoBar::btnUndo);
+  registry.Add<TrashWindow>("TrashWindow")
+      .Field("window", &TrashWindow::window)
+      .Field("row0", &TrashWindow::row0)
+      .Field("ask", &TrashWindow::ask)
+      .Field("button", &TrashWindow::button)
+      .Action("btnTrash", &TrashWindow::btnTrash)
+      .Action("btnCloseTrash", &TrashWindow::btnCloseTrash)
+      .Action("Restore", &TrashWindow::Restore)
+      .Action("Purge", &TrashWindow::Purge)
+      .Action("btnEmptyTrash", &TrashWindow::btnEmptyTrash)
+      .Action("btnEmptyTrashYes", &TrashWindow::btnEmptyTrashYes)
+      .Action("btnEmptyTrashNo", &TrashWindow::btnEmptyTrashNo);
 }
 
 }  // namespace vn

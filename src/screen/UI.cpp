@@ -7,6 +7,7 @@
 
 #include "core/Global.h"
 #include "core/lng.h"
+#include "notes/Trash.h"
 #include "notes/xmldata.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Button.h"
@@ -110,6 +111,7 @@ void UI::onStart() {
   } else {
     engine().log().Write("no notes file component in the scene; notes are not kept");
   }
+  OpenTrash();
 
   state = State::categories;
   ChangeLng();
@@ -430,6 +432,8 @@ void UI::btnCloseWndCreateCat() {
 void UI::btnDeleteCat() {
   const int k = TappedIndex();
   if (!CategoryAt(k)) return;
+  // Kept first: the trash holds the category on disk before the notes file is saved without it.
+  if (!KeepInTrash(TrashEntry::OfCategory(*CategoryAt(k), k))) return;
   ndata._Cat = Without(*ndata._Cat, static_cast<size_t>(k));
   RedrawCategories();
   Play("click");
@@ -437,25 +441,33 @@ void UI::btnDeleteCat() {
 }
 
 void UI::DeleteNote() {
-  if (!NoteAt(cat_index, note_index)) return;
+  RemoveNote();
+}
+
+bool UI::RemoveNote() {
+  const Notes* n = NoteAt(cat_index, note_index);
+  if (!n) return false;
+  // Kept first: the trash holds the note on disk before the notes file is saved without it.
+  if (!KeepInTrash(TrashEntry::OfNote(*CategoryAt(cat_index), cat_index, *n, note_index)))
+    return false;
   Category* category = EditCategory(cat_index);
   category->_Note = Without(*category->_Note, static_cast<size_t>(note_index));
   Play("click");
+  return true;
 }
 
 void UI::btnDeleteNote() {
   const int k = TappedIndex();
   if (!NoteAt(cat_index, k)) return;
   note_index = k;
-  DeleteNote();
+  if (!RemoveNote()) return;
   RedrawNotes();
   Save();
   Play("click");
 }
 
 void UI::btnDeleteNoteFromNote() {
-  if (!NoteAt(cat_index, note_index)) return;
-  DeleteNote();
+  if (!RemoveNote()) return;
   state = State::notes;
   SetState();
   RedrawNotes();

@@ -22,6 +22,8 @@ class Text;
 namespace vn {
 
 class ListWindow;
+class Trash;
+struct TrashEntry;
 class lng;
 class voice;
 class xmldata;
@@ -71,6 +73,12 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   void btnDeleteNote();
   void btnDeleteNoteFromNote();
   void DeleteNote();
+
+  // The trash that every delete keeps its records in first; null without a data folder.
+  Trash* trash() const { return trash_.get(); }
+  // Puts a trash entry back at its old place, draws the lists again and saves; the entry leaves
+  // the trash once the notes file holds it. False when there is no such entry.
+  bool RestoreFromTrash(std::int64_t id);
 
   // The Back key: walks back one state per press, at most one press per 0.3 s while it is held,
   // and in the category list offers to quit.
@@ -146,6 +154,13 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   Notes* EditNote(int category, int index);
   static bool Shown(const platform::GameObject* object);
   void ShowExitWindow();
+  // Removes note `note_index` of category `cat_index`, once the trash holds it.
+  bool RemoveNote();
+  // Loads the trash from the data folder and drops its entries older than 30 days.
+  void OpenTrash();
+  // Keeps what a delete is about to remove in the trash, on disk, and tells the undo bar; false
+  // (and the bar says so) when the trash could not keep it: the delete must not happen then.
+  bool KeepInTrash(TrashEntry entry);
 
   // The rows of the category list or of the notes list, made when first drawn.
   ListWindow& RowsOf(bool categories);
@@ -155,6 +170,7 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   bool backHeldAtStart_ = false;
   std::unique_ptr<ListWindow> catRows_;
   std::unique_ptr<ListWindow> noteRows_;
+  std::unique_ptr<Trash> trash_;
   int listedCategory_ = 0;  // the category whose notes the notes list shows
 };
 

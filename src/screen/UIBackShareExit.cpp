@@ -11,6 +11,7 @@
 #include "platform/engine/InputField.h"
 #include "platform/engine/Text.h"
 #include "screen/NoteTitle.h"
+#include "screen/TrashWindow.h"
 #include "screen/UI.h"
 #include "services/AdmobUIManagerNEW.h"
 #include "speech/SecretMask.h"
@@ -85,6 +86,8 @@ void UI::Update() {
 
   voice* recorder = v;
   if (recorder) recorder->StopRecordButtonOnClickHandler();
+  // Back hides the undo bar, and closes the trash window as the topmost window.
+  if (TrashOnBack(engine())) return;
   GameObject* succ = recorder ? recorder->wndSucc.get() : nullptr;
   GameObject* error = recorder ? recorder->wndError.get() : nullptr;
   GameObject* busy = recorder ? recorder->wndLoading.get() : nullptr;

@@ -1,0 +1,61 @@
+#include "screen/UndoBar.h"
+
+#include "core/Global.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Text.h"
+#include "screen/TrashLabels.h"
+#include "screen/UI.h"
+
+namespace vn {
+
+namespace {
+
+void SetText(platform::GameObject* root, const char* path, const std::string& text) {
+  platform::GameObject* object = root ? root->Find(path) : nullptr;
+  if (auto* label = object ? object->GetComponent<platform::Text>() : nullptr) label->text = text;
+}
+
+}  // namespace
+
+void UndoBar::Show(std::int64_t entry, const std::string& text) {
+  entry_ = entry;
+  Present(text, true);
+}
+
+void UndoBar::ShowFailure(const std::string& text) {
+  entry_ = 0;
+  Present(text, false);
+}
+
+void UndoBar::Present(const std::string& text, bool undoable) {
+  if (!bar) return;
+  bar->SetActive(true);
+  SetText(bar, "txt_undo", text);
+  if (platform::GameObject* button = bar->Find("btnUndo")) {
+    button->SetActive(undoable);
+    SetText(button, "btnUndo_txt", TrashLabel(Global(engine()).LANGUAGE(), TrashText::Undo));
+  }
+  until_ = engine().time().time + kShownFor;
+}
+
+void UndoBar::Hide() {
+  entry_ = 0;
+  if (bar) bar->SetActive(false);
+}
+
+bool UndoBar::shown() const {
+  return bar && bar->activeSelf();
+}
+
+void UndoBar::btnUndo() {
+  const std::int64_t entry = entry_;
+  Hide();
+  if (UI* ui = engine().FindObjectOfType<UI>(); ui && entry != 0) ui->RestoreFromTrash(entry);
+}
+
+void UndoBar::Update() {
+  if (shown() && engine().time().time >= until_) Hide();
+}
+
+}  // namespace vn
