@@ -73,6 +73,30 @@ std::string Describe(const std::exception& e) {
   return std::string(status == 0 && name ? name.get() : typeid(e).name()) + ": " + e.what();
 }
 
+// What a reply adds to the note. Each result is the next stretch of the take, so the first
+// alternative of each, in order, is what was said, one stretch after another with a space
+// between; the other alternatives are the service's guesses, which follow on a line of their
+// own after the label, and only when there are any (the label alone would read as part of the
+// note). A result without alternatives adds nothing.
+std::string HeardText(const std::vector<SpeechRecognitionResult>& results) {
+  std::string words, guesses;
+  for (const auto& result : results) {
+    for (size_t a = 0; a < result.alternatives.size(); ++a) {
+      const std::string& transcript = result.alternatives[a].transcript;
+      if (a != 0) {
+        guesses += transcript + ", ";
+        continue;
+      }
+      const bool joined = words.empty() || transcript.empty() || words.back() == ' ' ||
+                          words.back() == '\n' || transcript.front() == ' ';
+      words += (joined ? "" : " ") + transcript;
+    }
+  }
+  if (words.empty() && guesses.empty()) return {};
+  if (!guesses.empty()) words += std::string("\n") + kAlternativesLabel + guesses;
+  return words;
+}
+
 // Shows an interstitial when the manager allows one now.
 void OfferInterstitial() {
   if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance; ads && ads->isAdsShow()) ads->ShowAds();
@@ -379,26 +403,11 @@ void voice::RecognitionSuccessEventHandler(const RecognitionResponse* response, 
   SetState("green_line");
   keptTake_.reset();
 
-  // The first alternative found is the transcript; every other one follows the label. A first
-  // result without alternatives does not hide the words of the later ones.
-  // The label goes in only when another guess follows it: alone it would read as part of the
-  // note, and the next take would be appended after it as if it were one.
-  const SpeechRecognitionAlternative* first = nullptr;
-  std::string others;
-  if (response)
-    for (const auto& result : response->results)
-      for (const auto& alternative : result.alternatives) {
-        if (!first)
-          first = &alternative;
-        else
-          others += alternative.transcript + ", ";
-      }
-  if (!first) {
+  const std::string added = response ? HeardText(response->results) : std::string();
+  if (added.empty()) {
     NoWords();
     return;
   }
-  std::string added = first->transcript;
-  if (!others.empty()) added += std::string("\n") + kAlternativesLabel + others;
   if (_speechRecognitionResult)
     _speechRecognitionResult->SetText(_speechRecognitionResult->text() + added);
 }
@@ -415,13 +424,10 @@ void voice::LongRecognitionSuccessEventHandler(const OperationResponse* operatio
       return;
     }
     const auto& results = operation->response.results;
-    std::string text = results.at(0).alternatives.at(0).transcript;
-    std::string extra;
-    for (size_t r = 0; r < results.size(); ++r)
-      for (size_t a = 0; a < results[r].alternatives.size(); ++a)
-        if (r != 0 || a != 0) extra += results[r].alternatives[a].transcript + ", ";
+    // A reply whose first result holds nothing could not be read.
+    (void)results.at(0).alternatives.at(0);
     if (_speechRecognitionResult)
-      _speechRecognitionResult->SetText(_speechRecognitionResult->text() + text + extra);
+      _speechRecognitionResult->SetText(_speechRecognitionResult->text() + HeardText(results));
   } catch (const std::exception& e) {
     NoWords();
     FAnalytics::LogEventString("record exception!!!", Describe(e));

@@ -133,7 +133,7 @@ TEST(RecognitionLanguage, TheDropdownSetsInterfaceAndRecognitionLanguages) {
   }
 }
 
-TEST(LongRunning, TheFinishedOperationsWordsAreAppendedWithoutTheLabel) {
+TEST(LongRunning, TheFinishedOperationsWordsAreAppendedLikeATakes) {
   struct Case {
     const char* what;
     std::string operation;
@@ -144,7 +144,7 @@ TEST(LongRunning, TheFinishedOperationsWordsAreAppendedWithoutTheLabel) {
        R"({"name":"op1","done":true,"response":{"results":[)"
        R"({"alternatives":[{"transcript":"buy milk"},{"transcript":"by milk"}]},)"
        R"({"alternatives":[{"transcript":"and bread"}]}]}})",
-       "buy milkby milk, and bread, ", false},
+       "buy milk and bread\nDetected alternative: by milk, ", false},
       {"no results", R"({"name":"op1","done":true,"response":{}})", "", true},
       {"a result without alternatives", R"({"name":"op1","done":true,"response":{"results":[{}]}})",
        "", true},
