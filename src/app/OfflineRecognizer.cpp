@@ -18,6 +18,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/android/ShareCommand.h"
+
 extern char** environ;
 
 namespace vn {
@@ -107,9 +109,8 @@ OfflineRecognizer::Child OfflineRecognizer::Spawn() const {
   argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, kKeyVariable, std::strlen(kKeyVariable)) != 0) env.emplace_back(*e);
+  // The child gets its own key and none of ours (the service key it has no use for).
+  std::vector<std::string> env = platform::EnvironmentWithoutSecrets(environ);
   env.push_back(std::string(kKeyVariable) + "=" + child.key);
   std::vector<char*> envp;
   envp.reserve(env.size() + 1);

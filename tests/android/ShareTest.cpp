@@ -90,6 +90,27 @@ TEST(ShareCommandTest, RunsTheProgramWithoutAShellSoANoteIsNeverACommand) {
   EXPECT_FALSE(std::filesystem::exists(pwned));
 }
 
+// The program a share starts sees the user's environment, never our secrets.
+TEST(ShareCommandTest, TheProgramGetsNoSecretOfOurs) {
+  TempDir dir;
+  const auto out = dir / "env.txt";
+  ::setenv("VOICENOTES_SPEECH_API_KEY", "AIzaSecret-1", 1);
+  ::setenv("VOICENOTES_SPEECHD_KEY", "local-secret-2", 1);
+  ::setenv("VOICENOTES_SHARE_TEST", "kept", 1);
+  ShareCommand command({"sh", "-c", "env > \"$1\"; echo done >> \"$1\"", "sh", out.string()});
+  command.Share({"s", "t"});
+  ::unsetenv("VOICENOTES_SPEECH_API_KEY");
+  ::unsetenv("VOICENOTES_SPEECHD_KEY");
+  ::unsetenv("VOICENOTES_SHARE_TEST");
+  for (int i = 0; i < 200 && Bytes(out).find("done") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string env = Bytes(out);
+  EXPECT_NE(env.find("VOICENOTES_SHARE_TEST=kept"), std::string::npos);
+  EXPECT_EQ(env.find("Secret-1"), std::string::npos);
+  EXPECT_EQ(env.find("secret-2"), std::string::npos);
+  EXPECT_NE(env.find("PATH="), std::string::npos);
+}
+
 TEST(DesktopActivityTest, ASendGoesToTheSinkAndAFailedShareIsLoggedNotThrown) {
   auto recorder = std::make_shared<ShareRecorder>();
   Engine engine(EngineOptions{});

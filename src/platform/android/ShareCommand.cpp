@@ -49,6 +49,22 @@ std::vector<std::string> ShareCommand::Substitute(const std::vector<std::string>
   return out;
 }
 
+bool IsSecretVariable(const char* entry) {
+  const std::string_view text(entry);
+  const std::string_view name = text.substr(0, text.find('='));
+  if (name.substr(0, 11) != "VOICENOTES_") return false;
+  for (std::string_view word : {"KEY", "SECRET", "TOKEN", "PASSWORD"})
+    if (name.find(word) != std::string_view::npos) return true;
+  return false;
+}
+
+std::vector<std::string> EnvironmentWithoutSecrets(char** from) {
+  std::vector<std::string> kept;
+  for (char** e = from; e && *e; ++e)
+    if (!IsSecretVariable(*e)) kept.emplace_back(*e);
+  return kept;
+}
+
 void ShareCommand::Share(const SharedText& shared) {
   Reap();
   std::vector<std::string> args = Substitute(arguments_, shared);
@@ -57,11 +73,17 @@ void ShareCommand::Share(const SharedText& shared) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  std::vector<std::string> env = EnvironmentWithoutSecrets(environ);
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0)
     throw std::runtime_error("cannot start the share command \"" + args.front() +

@@ -9,9 +9,18 @@
 
 namespace vn::platform {
 
+// Whether an environment entry ("NAME=value") holds one of our secrets: a VOICENOTES_ variable
+// whose name says key, secret, token or password. Programs we start never get them.
+bool IsSecretVariable(const char* entry);
+
+// The environment `from` (null-terminated, as `environ`) without our secrets, for a program we
+// start that has no use for them.
+std::vector<std::string> EnvironmentWithoutSecrets(char** from);
+
 // Shares by running a program the user configured: the arguments are given as a list, "{subject}"
 // and "{text}" inside them are replaced by the shared texts, and the program starts directly,
-// with no shell, so nothing in a note is ever read as a command. Standard input is /dev/null.
+// with no shell, so nothing in a note is ever read as a command. Standard input is /dev/null, and
+// the environment holds none of our secrets.
 // The program runs on its own; finished ones are reaped at the next share and at destruction.
 class ShareCommand : public ShareSink {
  public:
