@@ -9,6 +9,7 @@
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Text.h"
+#include "speech/VoxClient.h"
 
 namespace vn::test {
 namespace {
@@ -281,6 +282,28 @@ TEST(Dictation, WithoutAMicrophoneTheErrorWindowOpensAtStartUp) {
       EXPECT_EQ(d.Prefs()["total_request"], 0) << start;
     }
   }
+}
+
+// While the offline recognizer restarts, the window says why the take waits, and stops saying so
+// once it is back; over the category list, with no take of the window's own, it says nothing.
+TEST(Dictation, TheWindowSaysWhileTheOfflineRecognizerRestarts) {
+  Dictation d;
+  const std::string busy = "Main/Canvas/Msg/wndLoading";
+  auto restarting = [&](bool r) {
+    VoxClient::_Instance->RecognizerRestartingEvent.Raise(r);
+    d.Run("frames 1\n");
+  };
+  restarting(true);
+  EXPECT_FALSE(d.Shown(busy)) << "no recording window open";
+  restarting(false);
+  d.Run(kOpenWindow);
+  restarting(true);
+  EXPECT_TRUE(d.Shown(busy));
+  EXPECT_EQ(d.Text(busy + "/Loading/wndLoadingText"),
+            "Please wait: the offline recognizer is restarting.");
+  restarting(false);
+  EXPECT_FALSE(d.Shown(busy));
+  EXPECT_TRUE(d.Shown(kWnd));
 }
 
 TEST(Dictation, AMicrophoneGivenToTheScriptServesTheNextTake) {
