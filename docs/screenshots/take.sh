@@ -97,6 +97,16 @@ shot notes "tap 0000Category"
 shot note "tap 0000Category
 tap 0000Category"
 shot edit "tap 0001Edit"
+shot undo "tap 0000Category
+tap 0001Delete"
+# Two hours after two deletes, as the trash window lists them.
+shot trash "tap 0001Delete
+tap 0000Category
+tap 0000Delete
+tap btnMain
+clock 7300
+tap btnSettings
+tap btnTrash"
 
 open="tap 0000Category
 tap btnAddNote"
