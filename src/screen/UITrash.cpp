@@ -42,7 +42,7 @@ bool UI::KeepInTrash(TrashEntry entry) {
   const int language = Global(engine()).LANGUAGE();
   UndoBar* bar = engine().FindObjectOfType<UndoBar>();
   if (!kept) {
-    engine().log().Write("not deleted: the trash could not keep it");
+    engine().log().Error("not deleted: the trash could not keep it");
     if (bar) bar->ShowFailure(TrashLabel(language, TrashText::NotDeleted));
     return false;
   }
@@ -73,6 +73,10 @@ bool UI::RestoreFromTrash(std::int64_t id) {
   // leaves it in both, never in neither.
   if (!_xmldata) return true;
   _xmldata->WaitForSaves();
+  if (!_xmldata->ReadOnlyReason().empty() || !_xmldata->SaveFailure().empty()) {
+    engine().log().Write("the restored entry stays in the trash until the notes file is saved");
+    return true;
+  }
   trash_->Remove(id);
   return true;
 }

@@ -136,6 +136,19 @@ TEST(UndoBar, ADeleteTheTrashCannotKeepDoesNotHappenAndSaysSo) {
   EXPECT_FALSE(Active(bar["children"][1]));
 }
 
+TEST(UndoBar, AnUndoTheNotesFileCannotTakeLeavesTheEntryInTheTrash) {
+  TempDir dir;
+  Put(dir / "SaveData.xml", "<NotesData><_Cat>");  // unreadable: the run never saves over it
+  Launch s(dir);
+  s.Run(std::string("tap btn_add_cat\ntype ") + kCreateField +
+        " \"Kept\"\ntap Main/Canvas/wndCreateCat/EditPan/btnSave\ntap 0000Delete\n");
+  ASSERT_EQ(TrashLines(dir / "Trash.jsonl").size(), 1u);
+  s.Run("tap btnUndo\n");
+  EXPECT_EQ(s.ui().ndata._Cat->size(), 1u);
+  EXPECT_EQ(TrashLines(dir / "Trash.jsonl").size(), 1u);
+  EXPECT_EQ(Bytes(dir / "SaveData.xml"), "<NotesData><_Cat>");
+}
+
 TEST(TrashWindow, ACategoryDeletedBeforeARestartComesBackWithItsNotesInOrder) {
   TempDir dir;
   const std::string seed = WriteNotesXml(Seed());
