@@ -6,6 +6,7 @@
 #include "platform/engine/InputField.h"
 #include "screen/TrashWindow.h"
 #include "screen/UI.h"
+#include "screen/SaveErrorBar.h"
 #include "screen/UndoBar.h"
 
 namespace vn {
@@ -55,6 +56,9 @@ void RegisterScreenBehaviours(platform::BehaviourRegistry& registry) {
       .Action("ClsExit", &UI::ClsExit)
       .Action("btnExit", &UI::btnExit);
   registry.Add<UndoBar>("UndoBar").Field("bar", &UndoBar::bar).Action("btnUndo", &UndoBar::btnUndo);
+  registry.Add<SaveErrorBar>("SaveErrorBar")
+      .Field("bar", &SaveErrorBar::bar)
+      .Action("btnRetrySave", &SaveErrorBar::btnRetrySave);
   registry.Add<TrashWindow>("TrashWindow")
       .Field("window", &TrashWindow::window)
       .Field("row0", &TrashWindow::row0)

@@ -31,8 +31,11 @@ if mkdir -p "$work/ro" && mount -t tmpfs -o size=8m tmpfs "$work/ro" 2>/dev/null
   run --data-dir "$work/ro" --script /dev/null >/dev/null 2>&1
   before=$(md5sum <"$work/ro/SaveData.xml")
   mount -o remount,ro "$work/ro"
-  rename_script "Never saved" | run --data-dir "$work/ro" --script - >/dev/null 2>"$work/err"
+  { rename_script "Never saved"; echo "wait 3"; echo "dump Main/Canvas/SaveErrorBar"; } |
+    run --data-dir "$work/ro" --script - >"$work/out" 2>"$work/err"
   status=$?
+  grep -q '"active":true.*"text":"Notes not saved: .*Read-only file system"' "$work/out" ||
+    fail "read-only folder: the save error bar does not show the reason"
   [ "$status" -eq 1 ] || fail "read-only folder: exit $status, expected 1"
   grep -q "the notes are not saved: .*Read-only file system" "$work/err" ||
     fail "read-only folder: no reason on standard error: $(cat "$work/err")"
