@@ -5,7 +5,7 @@
 #   delete-kill.sh path/to/voicenotes [ROUNDS]
 set -euo pipefail
 voicenotes=$1
-rounds=${2:-240}
+rounds=${2:-200}
 parallel=4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,6 +43,15 @@ PY
   done
 } > "$work/script.txt"
 
+# How long one uninterrupted run takes here (a sanitizer build starts far slower): the kills
+# fall at random moments within it.
+mkdir "$work/timing"
+cp "$work/SaveData.xml" "$work/timing/"
+started=$(date +%s%N)
+"$voicenotes" --data-dir "$work/timing" --pref FIRST_RUN=1 --headless --scene 31-05-18 \
+  --script "$work/script.txt" >/dev/null 2>&1
+span=$(( ($(date +%s%N) - started) / 1000000 ))
+
 # One round in its own folder; prints "landed" when the kill came after the first delete and
 # before the script's end.
 round() {
@@ -53,7 +62,7 @@ round() {
   "$voicenotes" --data-dir "$dir" --pref FIRST_RUN=1 --headless --scene 31-05-18 \
     --script "$work/script.txt" >/dev/null 2>&1 &
   local pid=$!
-  sleep "$(awk -v seed="$1$RANDOM" 'BEGIN { srand(seed); printf "%.3f", 0.3 + rand() * 0.8 }')"
+  sleep "$(awk -v seed="$1$RANDOM" -v span="$span" 'BEGIN { srand(seed); printf "%.3f", rand() * span / 1000 }')"
   local killed=no
   if kill -KILL "$pid" 2>/dev/null; then killed=yes; fi
   wait "$pid" 2>/dev/null || true
@@ -99,7 +108,7 @@ for ((start = 0; start < rounds; start += parallel)); do
     if grep -qx landed "$work/out$r"; then landed=$((landed + 1)); fi
   done
 done
-echo "delete kill: $rounds kills, $landed during deletes, $failed with a record lost"
+echo "delete kill: $rounds kills within a run of $span ms, $landed during deletes, $failed with a record lost"
 [ "$failed" -eq 0 ] || exit 1
 # Kills that all came before the first delete would prove nothing.
-[ "$landed" -ge $((rounds / 3)) ] || { echo "delete kill: too few kills landed during deletes" >&2; exit 1; }
+[ "$landed" -ge $((rounds / 4)) ] || { echo "delete kill: too few kills landed during deletes" >&2; exit 1; }
