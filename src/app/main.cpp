@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/App.h"
+#include "app/NotesSearchCommand.h"
 #include "app/NotesShowCommand.h"
 #include "app/NotesTrashCommand.h"
 #include "app/OfflineRecognizer.h"
@@ -98,6 +99,12 @@ int Run(int argc, char** argv) {
   std::int64_t restoreId = 0;
   auto* restore =
       trash->add_option("--restore", restoreId, "put the entry of that id back into the notes");
+  auto* search =
+      notes->add_subcommand("search", "print the notes that hold every word, as JSON lines");
+  std::string searchQuery;
+  search->add_option("QUERY", searchQuery, "words to find, in any case, with or without accents")
+      ->required();
+  search->add_option("--file", notesFile, "notes file (default: the data folder's SaveData.xml)");
   notes->require_subcommand(1);
 
   auto* recognize = cli.add_subcommand("recognize", "send a WAV file to the speech service");
@@ -122,6 +129,13 @@ int Run(int argc, char** argv) {
               ? (options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir) / "SaveData.xml"
               : std::filesystem::path(notesFile);
       return vn::RunNotesShow(file, std::cout, std::cerr);
+    }
+    if (search->parsed()) {
+      const auto file =
+          notesFile.empty()
+              ? (options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir) / "SaveData.xml"
+              : std::filesystem::path(notesFile);
+      return vn::RunNotesSearch(file, searchQuery, std::cout, std::cerr);
     }
     if (trash->parsed())
       return vn::RunNotesTrash(options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir,
