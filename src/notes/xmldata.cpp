@@ -88,12 +88,12 @@ void xmldata::CreateXML(const std::string& data) {
 
 bool xmldata::StartWrite(std::function<std::string()> produce) {
   if (_FileLocation.empty()) {
-    engine().log().Write("can't save " + _FileName + ".xml: there is no data folder");
+    engine().log().Error("can't save " + _FileName + ".xml: there is no data folder");
     return false;
   }
   if (!readOnly_.empty()) {
     saveFailure_ = readOnly_;
-    engine().log().Write("can't save " + _FileName + ".xml: " + readOnly_);
+    engine().log().Error("can't save " + _FileName + ".xml: " + readOnly_);
     return false;
   }
   latest_ = produce;
@@ -144,7 +144,7 @@ void xmldata::LogFinishedWrites() {
   const std::string name = writer_->path().filename().string();
   for (auto& outcome : writer_->TakeFinished()) {
     if (!outcome.result) {
-      engine().log().Write("can't save " + name + ": " + outcome.result.error);
+      engine().log().Error("can't save " + name + ": " + outcome.result.error);
       saveFailure_ = outcome.result.error;
       // Saves made while a retry is due fail alike; they do not put it off.
       if (retryAt_ < 0.0f) {
@@ -173,7 +173,7 @@ std::string xmldata::LoadXML() {
 bool xmldata::btnLoadXML() {
   std::string name = _FileName + ".xml";
   if (_FileLocation.empty()) {
-    engine().log().Write("can't load " + name + ": there is no data folder");
+    engine().log().Error("can't load " + name + ": there is no data folder");
     ndata._Cat = NoCategories();
     return false;
   }
@@ -184,13 +184,13 @@ bool xmldata::btnLoadXML() {
         KeepUnloadable(read.error);
         return false;
       }
-      engine().log().Write("can't load " + name +
+      engine().log().Error("can't load " + name +
                            ": the file is missing; starting with no categories");
       ndata._Cat = NoCategories();
       return false;
     }
     if (StripBom(read.bytes).empty()) {
-      engine().log().Write("can't deserialize");
+      engine().log().Error("can't deserialize");
       return false;
     }
     // Parsed in the buffer it was read into, which the records' texts then view: the load keeps
@@ -211,7 +211,7 @@ void xmldata::KeepUnloadable(const std::string& reason) {
   ndata = NotesData();
   readOnly_ = _FileName + ".xml could not be loaded (" + reason +
               "); it is kept as it is and nothing is saved over it";
-  engine().log().Write("can't load " + _FileName + ".xml: " + reason +
+  engine().log().Error("can't load " + _FileName + ".xml: " + reason +
                        "; starting with no categories, and the file is not saved over this run");
   ndata._Cat = NoCategories();
 }

@@ -51,7 +51,7 @@ SceneView::SceneView(platform::Engine& engine, const std::filesystem::path& asse
     } catch (const std::exception& e) {
       StopClock();
       spdlog::error("frame {} failed: {}", engine_.time().frameCount, e.what());
-      QCoreApplication::exit(2);
+      QCoreApplication::exit(1);  // the work failed; 2 is for usage errors
     }
     // The app finished itself (its way out): the window closes and the program ends normally.
     if (engine_.quitting()) {

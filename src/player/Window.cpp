@@ -173,7 +173,8 @@ int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOpti
   QCoreApplication::processEvents();
   int code = 0;
   if (options.script) code = RunScript(*options.script, view, runScript);
-  if (options.screenshot && !SaveScreenshot(view, *options.screenshot) && code == 0) code = 2;
+  // A picture that cannot be written is a failed run, not a usage error.
+  if (options.screenshot && !SaveScreenshot(view, *options.screenshot) && code == 0) code = 1;
   return code;
 }
 

@@ -45,7 +45,7 @@ void MediaManager::StartRecord() {
   _latestVoiceAudioClip.reset();
   _microphoneWorkingAudioClip = mic->Start(_microphoneDevice, true, 1, SampleRate());
   if (!_microphoneWorkingAudioClip) {
-    engine_.log().Write("Microphone " + _microphoneDevice + " didn't start!");
+    engine_.log().Warn("Microphone " + _microphoneDevice + " didn't start!");
     return;
   }
   _currentAudioSamples.assign(_microphoneWorkingAudioClip->data().size(), 0.0f);

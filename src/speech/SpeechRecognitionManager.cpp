@@ -138,6 +138,8 @@ void SpeechRecognitionManager::Fail(const FailedReply& reply, const std::string&
                                     long index) {
   const FailedReply masked{reply.status, MaskSecret(reply.body, client_.apiKey),
                            MaskSecret(reply.error, client_.apiKey)};
+  client_.engine().log().Warn("recognition request " + std::to_string(index) +
+                              " failed: " + FailureReason(masked));
   RequestFailedEvent.Raise(masked, index);
   NetworkRequestFailedEvent.Raise(message, index);
 }

@@ -59,7 +59,7 @@ void runtime::StartRuntimeDetection() {
   _micRecordClip = mic ? mic->Start(_microphoneDevice, true, 1, _sampleRate) : nullptr;
   if (!_micRecordClip) {
     // No microphone, or it cannot capture: detection stays off rather than reading nothing.
-    engine().log().Write("runtime: the microphone could not start");
+    engine().log().Warn("runtime: the microphone could not start");
     _isStarted = false;
     return;
   }

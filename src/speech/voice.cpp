@@ -264,7 +264,7 @@ void voice::StartRecordButtonOnClickHandler() {
   if (_speechRecognition) _speechRecognition->StartRecord(false);
   // Without a microphone nothing records, and no reply would ever come back to end a wait.
   if (!IsRecordingTake()) {
-    if (HasMicrophone()) engine().log().Write("voice: the microphone did not start");
+    if (HasMicrophone()) engine().log().Warn("voice: the microphone did not start");
     ShowNoMicrophone();
     return;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program's exit codes and messages for bad command lines and scripts: every usage
-# error exits 2, output that cannot be written exits 1.
+# error exits 2, a failure of the work at run time (output that cannot be written, a data folder
+# that cannot be made) exits 1.
 set -uo pipefail
 voicenotes=$1
 work=$(mktemp -d)
@@ -36,6 +37,8 @@ check 2 /dev/null "preference LANGUAGE_TRUE needs a language number from 0 to 43
   --data-dir "$data" --pref LANGUAGE_TRUE=-5 --headless --script "$work/prefs.txt"
 check 2 /dev/null "" notes
 check 2 /dev/null "FILE.wav is required" recognize
+# A failure of the work at run time is no usage error.
+check 1 /dev/null "voicenotes: " --data-dir /proc/nope --headless --script "$work/prefs.txt"
 check 1 /dev/full "script line 1: cannot write the output" \
   --data-dir "$data" --headless --script "$work/prefs.txt"
 check 0 /dev/null "" --version

@@ -8,6 +8,7 @@
 #include "EngineTestSupport.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Dropdown.h"
+#include "platform/engine/EngineLog.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/RectTransform.h"
@@ -510,6 +511,28 @@ TEST(SceneDumpTest, ShowsNamesFlagsChildrenAndComponentState) {
   EXPECT_EQ(dump["children"][0]["button"]["interactable"], true);
   EXPECT_EQ(dump["children"][1]["inputField"]["text"], "x");
   EXPECT_EQ(dump["children"][1]["inputField"]["placeholder"], "type here");
+}
+
+}  // namespace
+}  // namespace vn::test
+
+namespace vn::test {
+namespace {
+
+// A long run writes to the log without end: only the newest lines are kept, and `log` still gets
+// every kept line once.
+TEST(EngineLogTest, KeepsOnlyTheNewestLines) {
+  platform::EngineLog log;
+  log.Write("first");
+  EXPECT_EQ(log.TakeNew(), std::vector<std::string>{"first"});
+  for (int i = 0; i < 25'000; ++i) log.Write("line " + std::to_string(i));
+  EXPECT_LE(log.all().size(), platform::EngineLog::kKept);
+  EXPECT_EQ(log.all().back(), "line 24999");
+  const auto fresh = log.TakeNew();
+  EXPECT_EQ(fresh.size(), log.all().size());
+  EXPECT_EQ(fresh.back(), "line 24999");
+  log.Warn("a warning");
+  EXPECT_EQ(log.TakeNew(), std::vector<std::string>{"a warning"});
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(RunWindow, ReportsFailuresInItsExitCode) {
   } cases[] = {
       {"a bad script line", "frames 1\nfly away\n", "shot.png", 2},
       {"a missing script", nullptr, "shot.png", 2},
-      {"a screenshot that cannot be written", "frames 1\n", "no/such/folder/shot.png", 2},
+      {"a screenshot that cannot be written", "frames 1\n", "no/such/folder/shot.png", 1},
       {"a screenshot without a script", "", "shot.png", 0},
       {"a screenshot in a format nobody knows", "frames 1\n", "shot.xyz", 2},
       {"a screenshot without an extension", "frames 1\n", "shot", 2},

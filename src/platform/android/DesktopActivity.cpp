@@ -17,7 +17,7 @@ void DesktopActivity::startActivity(const Intent& intent) {
         {intent.getStringExtra(Intent::EXTRA_SUBJECT), intent.getStringExtra(Intent::EXTRA_TEXT)});
   } catch (const std::exception& e) {
     // The note stays as it is; only this share is lost.
-    engine_.log().Write(std::string("share failed: ") + e.what());
+    engine_.log().Warn(std::string("share failed: ") + e.what());
   }
 }
 
