@@ -31,7 +31,7 @@ if mkdir -p "$work/ro" && mount -t tmpfs -o size=8m tmpfs "$work/ro" 2>/dev/null
   run --data-dir "$work/ro" --script /dev/null >/dev/null 2>&1
   before=$(md5sum <"$work/ro/SaveData.xml")
   mount -o remount,ro "$work/ro"
-  { rename_script "Never saved"; echo "wait 3"; echo "dump Main/Canvas/SaveErrorBar"; } |
+  { rename_script "Never saved"; printf "wait 3\nsettle\nframes 2\ndump Main/Canvas/SaveErrorBar\n"; } |
     run --data-dir "$work/ro" --script - >"$work/out" 2>"$work/err"
   status=$?
   grep -q '"active":true.*"text":"Notes not saved: .*Read-only file system"' "$work/out" ||
