@@ -52,7 +52,7 @@ int RunRecognizeCommand(const std::filesystem::path& wav, const std::string& lan
 
   platform::WavAudio audio;
   try {
-    audio = platform::ReadWav(wav);
+    audio = platform::ReadWavMono(wav);
   } catch (const platform::WavError& e) {
     err << e.what() << '\n';
     return 1;
@@ -75,8 +75,7 @@ int RunRecognizeCommand(const std::filesystem::path& wav, const std::string& lan
   const SpeechRecognitionManager* requests = client._speechRecognitionManager;
   const Config* config = requests->CurrentConfig();
   const int rate = config ? config->sampleRate : audio.sampleRate;
-  const std::vector<float> samples = platform::ResampleLinear(
-      platform::DownmixToMono(audio.samples, audio.channels), audio.sampleRate, rate);
+  const std::vector<float> samples = platform::Resample(audio.samples, audio.sampleRate, rate);
   auto clip =
       platform::AudioClip::Create("RecordedVoice", static_cast<int>(samples.size()), 1, rate);
   clip->SetData(samples, 0);

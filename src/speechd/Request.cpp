@@ -76,7 +76,7 @@ std::vector<std::string> Phrases(const json& config) {
 }
 
 std::vector<std::int16_t> ToModelRate(const std::vector<float>& mono, int rate) {
-  const std::vector<float> at16k = platform::ResampleLinear(mono, rate, kModelRate);
+  const std::vector<float> at16k = platform::Resample(mono, rate, kModelRate);
   std::vector<std::int16_t> pcm(at16k.size());
   std::transform(at16k.begin(), at16k.end(), pcm.begin(), [](float x) {
     return static_cast<std::int16_t>(std::clamp(std::lround(x * 32768.0f), -32768L, 32767L));

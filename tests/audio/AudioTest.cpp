@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/WavFixture.h"
@@ -84,9 +86,9 @@ TEST(WavFileTest, ReadsExtensibleFormatAndCutsAnOverlongDataChunk) {
   bytes[20] = 0xFE;  // WAVE_FORMAT_EXTENSIBLE with the PCM sub-format
   bytes[21] = 0xFF;
   bytes[16] = 40;
-  std::vector<std::uint8_t> extension(24, 0);
-  extension[0] = 22;
-  extension[8] = 1;  // sub-format GUID starts with the PCM tag
+  // Extension size, valid bits, channel mask, then the PCM sub-format's GUID.
+  std::vector<std::uint8_t> extension = {22, 0, 16,   0, 0,    0, 0, 0,    1, 0,    0,    0,
+                                         0,  0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
   bytes.insert(bytes.begin() + 36, extension.begin(), extension.end());
   // A streaming writer leaves the data size at its maximum.
   const size_t dataSize = 36 + extension.size() + 4;
@@ -140,8 +142,7 @@ TEST(WavFileTest, RejectsWhatItCannotDecode) {
   const std::vector<Case> cases = {
       {"empty", {}},
       {"not RIFF", with(0, 'X')},
-      {"8-bit", with(34, 8)},
-      {"float format", with(20, 3)},
+      {"an unknown format tag", with(20, 0x77)},
       {"no channels", with(22, 0)},
       {"no data chunk", with(36, 'x')},
       {"header only", std::vector<std::uint8_t>(good.begin(), good.begin() + 12)},
@@ -150,18 +151,111 @@ TEST(WavFileTest, RejectsWhatItCannotDecode) {
   EXPECT_THROW(ReadWav("/nonexistent/file.wav"), WavError);
 }
 
-TEST(AudioResampleTest, DownmixAveragesAndLinearResamplingInterpolates) {
+TEST(AudioResampleTest, DownmixAverages) {
   EXPECT_EQ(DownmixToMono(std::vector<float>{0.2f, 0.4f, -1.0f, 0.0f}, 2),
             (std::vector<float>{0.3f, -0.5f}));
+}
 
-  const std::vector<float> up = ResampleLinear(std::vector<float>{0.0f, 1.0f, 0.0f}, 8000, 16000);
-  EXPECT_EQ(up, (std::vector<float>{0.0f, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f}));
-  const std::vector<float> down =
-      ResampleLinear(std::vector<float>{0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 48000, 16000);
-  ASSERT_EQ(down.size(), 2u);
-  EXPECT_FLOAT_EQ(down[1], 0.3f);
-  const std::vector<float> same = {0.25f, -0.25f};
-  EXPECT_EQ(ResampleLinear(same, 16000, 16000), same);
+// The length of a recording at a common rate, once at another: samples × to / from, rounded to
+// the nearest sample with halves up, and the end of the recording is in it, not silence.
+TEST(AudioResampleTest, CommonRatesKeepTheLengthAndTheEnd) {
+  struct Case {
+    int from, to;
+    size_t samples, expected;
+  };
+  const std::vector<Case> cases = {
+      {8000, 16000, 8001, 16002},   {11025, 16000, 11026, 16001}, {22050, 16000, 22051, 16001},
+      {44100, 16000, 44101, 16000}, {48000, 16000, 48001, 16000}, {48000, 16000, 48002, 16001},
+      {96000, 16000, 96003, 16001}, {16000, 44100, 16001, 44103}, {16000, 16000, 1234, 1234},
+      {44100, 48000, 4410, 4800},
+  };
+  for (const Case& c : cases) {
+    const std::string what =
+        std::to_string(c.samples) + " at " + std::to_string(c.from) + " to " + std::to_string(c.to);
+    EXPECT_EQ(ResampledLength(c.samples, c.from, c.to), c.expected) << what;
+    // A 440 Hz tone at half scale: its last tenth still has the tone's power (RMS 0.354).
+    std::vector<float> tone(c.samples);
+    for (size_t i = 0; i < tone.size(); ++i)
+      tone[i] =
+          0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / c.from));
+    const std::vector<float> out = Resample(tone, c.from, c.to);
+    ASSERT_EQ(out.size(), c.expected) << what;
+    double power = 0.0;
+    const size_t tail = out.size() / 10;
+    for (size_t i = out.size() - tail; i < out.size(); ++i) power += out[i] * out[i];
+    EXPECT_NEAR(std::sqrt(power / static_cast<double>(tail)), 0.354, 0.03) << what;
+  }
+  EXPECT_TRUE(Resample({}, 48000, 16000).empty());
+  EXPECT_THROW(ResampledLength(10, 0, 16000), std::invalid_argument);
+}
+
+double Power(std::span<const float> x) {
+  double sum = 0.0;
+  for (float v : x) sum += static_cast<double>(v) * v;
+  return sum / static_cast<double>(x.size());
+}
+
+// The amplitude of `hz` in `x` at `rate` (Goertzel).
+double Amplitude(std::span<const float> x, double hz, int rate) {
+  const double w = 2 * M_PI * hz / rate;
+  double s1 = 0.0, s2 = 0.0;
+  for (float v : x) {
+    const double s = v + 2 * std::cos(w) * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return 2 * std::sqrt(s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) /
+         static_cast<double>(x.size());
+}
+
+// Everything a 16 kHz result holds is below 8 kHz, so from a 48 kHz sweep over 8.5 to 23.5 kHz
+// it must hold (almost) nothing: what it holds is what folded down. A tone below 8 kHz passes.
+TEST(AudioResampleTest, NothingAboveTheNewNyquistFoldsDown) {
+  constexpr int kFrom = 48000;
+  constexpr double kSeconds = 2.0;
+  std::vector<float> sweep(static_cast<size_t>(kFrom * kSeconds));
+  std::vector<float> tone(sweep.size());
+  for (size_t i = 0; i < sweep.size(); ++i) {
+    const double t = static_cast<double>(i) / kFrom;
+    // Frequency 8500 + 7500 t Hz: the phase is its integral.
+    sweep[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * (8500 * t + 3750 * t * t)));
+    tone[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000 * t));
+  }
+  const double in = Power(sweep);
+
+  // The measure sees folding: keeping every third sample folds the whole sweep down.
+  std::vector<float> decimated(sweep.size() / 3);
+  for (size_t i = 0; i < decimated.size(); ++i) decimated[i] = sweep[3 * i];
+  EXPECT_GT(Power(decimated) / in, 0.5);
+
+  const std::vector<float> folded = Resample(sweep, kFrom, 16000);
+  ASSERT_EQ(folded.size(), 32000u);
+  // The sweep's abrupt start and end splash over every frequency: only its middle is measured.
+  const auto middle = std::span<const float>(folded).subspan(1600, 28800);
+  EXPECT_LT(Power(middle) / in, 1e-8) << "folded power " << Power(middle) / in;
+
+  const std::vector<float> passed = Resample(tone, kFrom, 16000);
+  EXPECT_NEAR(Amplitude(passed, 1000, 16000), 0.5, 0.01);
+}
+
+// Read in pieces of any size, the stream gives what resampling at once gives, then silence.
+TEST(AudioResampleTest, AStreamReadInPiecesEqualsTheWhole) {
+  std::vector<float> source(30000);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = Pcm(Ramp(i)) - 0.45f;
+  for (const auto& [from, to] : {std::pair{48000, 16000}, {8000, 16000}, {16000, 16000}}) {
+    const std::vector<float> whole = Resample(source, from, to);
+    ResampleStream stream(source, from, to);
+    std::vector<float> pieces;
+    for (size_t piece = 1; pieces.size() < whole.size() + 100; piece = piece * 3 + 1) {
+      std::vector<float> part(piece);
+      stream.Read(part);
+      pieces.insert(pieces.end(), part.begin(), part.end());
+    }
+    ASSERT_EQ(stream.length(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i)
+      ASSERT_NEAR(pieces[i], whole[i], 1e-6) << from << " to " << to << " at " << i;
+    for (size_t i = whole.size(); i < pieces.size(); ++i) ASSERT_EQ(pieces[i], 0.0f);
+  }
 }
 
 class FileMicrophoneTest : public ::testing::Test {
@@ -279,7 +373,7 @@ TEST(MakeFileMicrophoneTest, MixesStereoDownAndResamplesToTheClipRate) {
   mic->Poll(0.0f);
   mic->Poll(0.2f);  // 0.1 s of file at 16 kHz plus 0.1 s of silence
   EXPECT_EQ(mic->GetPosition(""), 3200);
-  EXPECT_FLOAT_EQ(clip->data()[1000], Pcm(2000));
+  EXPECT_NEAR(clip->data()[1000], Pcm(2000), 1e-5);
   EXPECT_EQ(clip->data()[1700], 0.0f);
   EXPECT_THROW(MakeFileMicrophone(dir.path() / "missing.wav"), WavError);
 }

@@ -1,29 +1,24 @@
 #include "platform/audio/FileMicrophone.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "platform/audio/AudioResample.h"
 #include "platform/audio/WavFile.h"
 
 namespace vn::platform {
 
+namespace {
+constexpr long long kBlock = 4096;
+}
+
 FileMicrophone::FileMicrophone(std::string name, std::vector<float> mono, int sampleRate)
     : device_("file:" + std::move(name)), source_(std::move(mono)), sourceRate_(sampleRate) {}
-
-float FileMicrophone::SampleAt(long long i) const {
-  const auto at = static_cast<size_t>(i);
-  if (sourceRate_ == clip_->frequency()) return at < source_.size() ? source_[at] : 0.0f;
-  return at < resampledLength_ ? ResampledSample(source_, step_, at) : 0.0f;
-}
 
 std::shared_ptr<AudioClip> FileMicrophone::Start(const std::string& device, bool loop,
                                                  int lengthSec, int frequency) {
   if (!Mine(device) || !authorized_ || lengthSec < 1 || frequency < 1) return nullptr;
   clip_ = AudioClip::Create("Microphone", lengthSec * frequency, 1, frequency);
-  // Resampled as the samples are delivered, so no copy of the recording at the clip's rate is
-  // held beside it.
-  step_ = static_cast<double>(sourceRate_) / frequency;
-  resampledLength_ = ResampledLength(source_.size(), sourceRate_, frequency);
+  stream_ = std::make_unique<ResampleStream>(source_, sourceRate_, frequency);
   recording_ = true;
   loop_ = loop;
   started_ = false;
@@ -55,14 +50,19 @@ void FileMicrophone::Poll(float engineTime) {
   const long long due =
       std::llround((static_cast<double>(engineTime) - startTime_) * clip_->frequency());
   const int length = clip_->samples();
-  for (; delivered_ < due; ++delivered_) {
-    const float value = SampleAt(delivered_);
-    clip_->SetData(std::span<const float>(&value, 1), position_);
-    if (++position_ == length) {
-      position_ = 0;
-      if (!loop_) {
-        recording_ = false;
-        return;
+  while (delivered_ < due) {
+    // A block at a time, so a long pause between frames asks for no more memory.
+    block_.resize(static_cast<size_t>(std::min<long long>(due - delivered_, kBlock)));
+    stream_->Read(block_);
+    for (const float value : block_) {
+      clip_->SetData(std::span<const float>(&value, 1), position_);
+      ++delivered_;
+      if (++position_ == length) {
+        position_ = 0;
+        if (!loop_) {
+          recording_ = false;
+          return;
+        }
       }
     }
   }

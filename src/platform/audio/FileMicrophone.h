@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioResample.h"
 #include "platform/audio/Microphone.h"
 
 namespace vn::platform {
@@ -12,7 +13,7 @@ namespace vn::platform {
 // A microphone fed from a recording: it lists one device, "file:<name>", and once started it
 // writes the recording (resampled to the clip's rate) into the clip as engine time passes,
 // frame by frame, then silence after the recording's end. Every Start plays the recording from
-// its beginning.
+// its beginning. It is resampled as the samples are delivered, so the recording is held once.
 class FileMicrophone : public Microphone {
  public:
   // `mono` holds the recording's samples at `sampleRate` Hz.
@@ -33,14 +34,12 @@ class FileMicrophone : public Microphone {
 
  private:
   bool Mine(const std::string& device) const { return device.empty() || device == device_; }
-  // Sample i of the recording at the clip's rate (silence after its end).
-  float SampleAt(long long i) const;
 
   std::string device_;
   std::vector<float> source_;
   int sourceRate_;
-  double step_ = 1.0;           // source samples per clip sample
-  size_t resampledLength_ = 0;  // the recording's length at the clip's rate
+  std::unique_ptr<ResampleStream> stream_;  // the recording at the clip's rate, from Start on
+  std::vector<float> block_;                // the samples of one Poll
   bool authorized_ = true;
 
   std::shared_ptr<AudioClip> clip_;
@@ -52,8 +51,8 @@ class FileMicrophone : public Microphone {
   int position_ = 0;
 };
 
-// A file microphone playing a 16-bit PCM WAV file (stereo is mixed down to mono); throws
-// WavError when the file cannot be read.
+// A file microphone playing any audio file ReadWavMono reads (its channels mixed down to mono);
+// throws WavError when the file cannot be read.
 std::shared_ptr<FileMicrophone> MakeFileMicrophone(const std::filesystem::path& wav);
 
 }  // namespace vn::platform

@@ -1,155 +1,111 @@
 #include "platform/audio/WavFile.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <optional>
-#include <string_view>
-#include <utility>
+#include <memory>
+#include <string>
 
 namespace vn::platform {
 
 namespace {
 
-std::uint32_t U32(std::span<const std::uint8_t> b, size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
+constexpr sf_count_t kBlockFrames = 16384;
+// A header may claim any length: room is made up front only for what a sane file holds
+// (an hour of 8 channels at 192 kHz), the rest grows as it is read.
+constexpr sf_count_t kMostReserved = sf_count_t{3600} * 192000 * 8;
 
-std::uint16_t U16(std::span<const std::uint8_t> b, size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
+struct Closer {
+  void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using File = std::unique_ptr<SNDFILE, Closer>;
 
-bool Tag(std::span<const std::uint8_t> b, size_t at, std::string_view tag) {
-  return std::memcmp(b.data() + at, tag.data(), 4) == 0;
-}
-
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-
-// A WAV image of `size` bytes, read piece by piece: `read(at, n)` gives n bytes from `at` on
-// (within the image). An image in memory hands out views of itself; a file reads them.
-struct Image {
-  size_t size;
-  std::function<std::span<const std::uint8_t>(size_t at, size_t n)> read;
+// Bytes in memory seen through libsndfile's virtual I/O.
+struct Memory {
+  std::span<const std::uint8_t> bytes;
+  sf_count_t at = 0;
 };
 
-// Where the samples are: the format (samples left empty) and the data chunk's bytes.
-struct Layout {
-  WavAudio format;
-  size_t dataAt = 0;
-  size_t dataBytes = 0;
-};
+sf_count_t MemoryLength(void* user) {
+  return static_cast<sf_count_t>(static_cast<Memory*>(user)->bytes.size());
+}
 
-Layout FindChunks(const Image& image) {
-  if (image.size < 12) throw WavError("not a RIFF/WAVE file");
-  const auto riff = image.read(0, 12);
-  if (!Tag(riff, 0, "RIFF") || !Tag(riff, 8, "WAVE")) throw WavError("not a RIFF/WAVE file");
+sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
+  auto& m = *static_cast<Memory*>(user);
+  const auto size = static_cast<sf_count_t>(m.bytes.size());
+  const sf_count_t base = whence == SEEK_CUR ? m.at : whence == SEEK_END ? size : 0;
+  m.at = std::clamp<sf_count_t>(base + offset, 0, size);
+  return m.at;
+}
 
-  std::optional<WavAudio> format;
-  Layout layout;
-  bool haveData = false;
-  size_t at = 12;
-  while (at + 8 <= image.size) {
-    std::array<std::uint8_t, 8> head{};  // kept: the next read may reuse the file's block
-    const auto read = image.read(at, 8);
-    std::copy(read.begin(), read.end(), head.begin());
-    const size_t size = U32(head, 4);
-    const size_t body = at + 8;
-    const size_t available = std::min(size, image.size - body);
-    if (Tag(head, 0, "fmt ")) {
-      if (available < 16) throw WavError("format chunk too short");
-      const auto fmt = image.read(body, std::min<size_t>(available, 26));
-      std::uint16_t tag = U16(fmt, 0);
-      if (tag == kFormatExtensible && available >= 26) tag = U16(fmt, 24);
-      const int channels = U16(fmt, 2);
-      const std::uint32_t rate = U32(fmt, 4);
-      const int bits = U16(fmt, 14);
-      if (tag != kFormatPcm || bits != 16) throw WavError("only 16-bit PCM is supported");
-      if (channels < 1 || rate < 1 || rate > 1'000'000) throw WavError("bad channel count or rate");
-      format = WavAudio{channels, static_cast<int>(rate), {}};
-    } else if (Tag(head, 0, "data") && !haveData) {
-      layout.dataAt = body;
-      layout.dataBytes = available;
-      haveData = true;
-    }
-    if (size > image.size - body) break;
-    at = body + size + (size & 1);  // chunks are padded to an even length
+sf_count_t MemoryRead(void* to, sf_count_t count, void* user) {
+  auto& m = *static_cast<Memory*>(user);
+  const sf_count_t n =
+      std::clamp<sf_count_t>(count, 0, static_cast<sf_count_t>(m.bytes.size()) - m.at);
+  std::copy_n(m.bytes.data() + m.at, n, static_cast<std::uint8_t*>(to));
+  m.at += n;
+  return n;
+}
+
+sf_count_t MemoryWrite(const void*, sf_count_t, void*) {
+  return 0;
+}
+
+sf_count_t MemoryTell(void* user) {
+  return static_cast<Memory*>(user)->at;
+}
+
+// Reads every frame, a block at a time, handing each block to `take(block, frames)`.
+template <class Take>
+WavAudio Decode(SNDFILE* raw, const SF_INFO& info, bool mono, Take take) {
+  File file(raw);
+  if (info.channels < 1 || info.samplerate < 1 || info.samplerate > 1'000'000)
+    throw WavError("bad channel count or rate");
+  WavAudio audio{mono ? 1 : info.channels, info.samplerate, {}};
+  const auto channels = static_cast<size_t>(info.channels);
+  if (info.frames > 0 && info.frames <= kMostReserved / info.channels)
+    audio.samples.reserve(static_cast<size_t>(info.frames) * (mono ? 1 : channels));
+  std::vector<float> block(static_cast<size_t>(kBlockFrames) * channels);
+  for (;;) {
+    const sf_count_t frames = sf_readf_float(file.get(), block.data(), kBlockFrames);
+    if (frames <= 0) break;
+    take(audio, std::span<const float>(block.data(), static_cast<size_t>(frames) * channels));
   }
-  if (!format) throw WavError("no format chunk");
-  if (!haveData) throw WavError("no data chunk");
-  layout.format = std::move(*format);
-  return layout;
+  if (sf_error(file.get()) != SF_ERR_NO_ERROR) throw WavError(sf_strerror(file.get()));
+  return audio;
 }
 
-float Sample(std::span<const std::uint8_t> data, size_t i) {
-  return static_cast<float>(static_cast<std::int16_t>(U16(data, i * 2))) / 32768.0f;
+void Append(WavAudio& audio, std::span<const float> block) {
+  audio.samples.insert(audio.samples.end(), block.begin(), block.end());
 }
 
-// Calls decode(frames, firstFrame) for the data chunk's whole frames, a block at a time.
-template <class Decode>
-void ForEachBlock(const Image& image, const Layout& layout, Decode decode) {
-  const size_t frameBytes = static_cast<size_t>(layout.format.channels) * 2;
-  const size_t frames = layout.dataBytes / frameBytes;
-  const size_t perBlock = std::max<size_t>(1, (size_t{64} * 1024) / frameBytes);
-  for (size_t first = 0; first < frames; first += perBlock) {
-    const size_t n = std::min(perBlock, frames - first);
-    decode(image.read(layout.dataAt + first * frameBytes, n * frameBytes), first);
-  }
-}
-
-WavAudio Decode(const Image& image) {
-  Layout layout = FindChunks(image);
-  const auto channels = static_cast<size_t>(layout.format.channels);
-  layout.format.samples.resize(layout.dataBytes / (channels * 2) * channels);
-  ForEachBlock(image, layout, [&](std::span<const std::uint8_t> block, size_t first) {
-    for (size_t i = 0; i < block.size() / 2; ++i)
-      layout.format.samples[first * channels + i] = Sample(block, i);
-  });
-  return std::move(layout.format);
-}
-
-WavAudio DecodeMono(const Image& image) {
-  Layout layout = FindChunks(image);
-  const auto channels = static_cast<size_t>(layout.format.channels);
-  layout.format.samples.resize(layout.dataBytes / (channels * 2));
-  ForEachBlock(image, layout, [&](std::span<const std::uint8_t> block, size_t first) {
-    for (size_t f = 0; f < block.size() / (channels * 2); ++f) {
-      // Summed and divided as DownmixToMono does, so both give the same values.
+template <class Open>
+WavAudio Read(Open open, bool mono) {
+  SF_INFO info{};
+  SNDFILE* file = open(info);
+  if (!file) throw WavError(sf_strerror(nullptr));
+  const auto channels = static_cast<size_t>(std::max(info.channels, 1));
+  if (!mono) return Decode(file, info, false, Append);
+  return Decode(file, info, true, [channels](WavAudio& audio, std::span<const float> block) {
+    if (channels == 1) return Append(audio, block);
+    // Summed and divided as DownmixToMono does, so both give the same values.
+    for (size_t f = 0; f < block.size() / channels; ++f) {
       float sum = 0.0f;
-      for (size_t c = 0; c < channels; ++c) sum += Sample(block, f * channels + c);
-      layout.format.samples[first + f] =
-          channels == 1 ? sum : sum / static_cast<float>(layout.format.channels);
+      for (size_t c = 0; c < channels; ++c) sum += block[f * channels + c];
+      audio.samples.push_back(sum / static_cast<float>(channels));
     }
   });
-  layout.format.channels = 1;
-  return std::move(layout.format);
 }
 
-Image InMemory(std::span<const std::uint8_t> bytes) {
-  return {bytes.size(), [bytes](size_t at, size_t n) { return bytes.subspan(at, n); }};
+WavAudio FromMemory(std::span<const std::uint8_t> bytes, bool mono) {
+  Memory memory{bytes};
+  SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+  return Read([&](SF_INFO& info) { return sf_open_virtual(&io, SFM_READ, &info, &memory); }, mono);
 }
 
-// Decodes the file a block at a time, so only the samples are held, not the file's bytes.
-template <class DecodeImage>
-WavAudio ReadWith(const std::filesystem::path& path, DecodeImage decode) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw WavError("cannot open " + path.string());
-  const std::streamoff end = in.tellg();
-  std::vector<std::uint8_t> block;
-  const Image image{end > 0 ? static_cast<size_t>(end) : 0, [&](size_t at, size_t n) {
-                      block.resize(n);
-                      in.seekg(static_cast<std::streamoff>(at));
-                      in.read(reinterpret_cast<char*>(block.data()),
-                              static_cast<std::streamsize>(n));
-                      if (!in || in.gcount() != static_cast<std::streamsize>(n))
-                        throw WavError("cannot read " + path.string());
-                      return std::span<const std::uint8_t>(block);
-                    }};
+WavAudio FromFile(const std::filesystem::path& path, bool mono) {
   try {
-    return decode(image);
+    return Read([&](SF_INFO& info) { return sf_open(path.c_str(), SFM_READ, &info); }, mono);
   } catch (const WavError& e) {
     throw WavError(path.string() + ": " + e.what());
   }
@@ -158,19 +114,19 @@ WavAudio ReadWith(const std::filesystem::path& path, DecodeImage decode) {
 }  // namespace
 
 WavAudio ParseWav(std::span<const std::uint8_t> bytes) {
-  return Decode(InMemory(bytes));
+  return FromMemory(bytes, false);
 }
 
 WavAudio ParseWavMono(std::span<const std::uint8_t> bytes) {
-  return DecodeMono(InMemory(bytes));
+  return FromMemory(bytes, true);
 }
 
 WavAudio ReadWav(const std::filesystem::path& path) {
-  return ReadWith(path, Decode);
+  return FromFile(path, false);
 }
 
 WavAudio ReadWavMono(const std::filesystem::path& path) {
-  return ReadWith(path, DecodeMono);
+  return FromFile(path, true);
 }
 
 }  // namespace vn::platform

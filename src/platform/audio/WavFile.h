@@ -12,15 +12,16 @@ struct WavError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Decoded 16-bit PCM audio: interleaved samples scaled to [-1, 1).
+// Decoded audio: interleaved samples scaled to [-1, 1) (float files may go beyond).
 struct WavAudio {
   int channels = 1;
   int sampleRate = 0;
   std::vector<float> samples;
 };
 
-// Reads a RIFF/WAVE image with 16-bit PCM data (plain or extensible format); any other
-// content throws WavError. A data chunk that claims more bytes than present is cut to the file.
+// Decode any file libsndfile reads (WAV in 8 to 32-bit integer or float, FLAC, Ogg Vorbis, Opus
+// where the library has them); anything else throws WavError. 16-bit samples are v / 32768.
+// A WAV data chunk that claims more bytes than present is cut to the file.
 WavAudio ParseWav(std::span<const std::uint8_t> bytes);
 WavAudio ReadWav(const std::filesystem::path& path);
 // The same mixed down to one channel as the samples are decoded (the channels averaged, as
