@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +127,36 @@ TEST(WavFileTest, ReadingMonoFromAFileEqualsDecodingWholeAndMixingDown) {
     EXPECT_EQ(ReadWav(path).samples, whole.samples) << what;
   }
   EXPECT_THROW(ReadWavMono(dir.path() / "missing.wav"), WavError);
+}
+
+// The lossless kinds of file sox makes from a 16-bit recording decode to its very samples.
+TEST(WavFileTest, LosslessFormatsDecodeToTheSamplesTheyHold) {
+  testing_support::TempDir dir;
+  std::vector<std::int16_t> ramp(40000);  // stereo, more than one block of the reader
+  for (size_t i = 0; i < ramp.size(); ++i)
+    ramp[i] = static_cast<std::int16_t>(i % 2 ? -Ramp(i) : Ramp(i));
+  const auto source = dir.path() / "source.wav";
+  testing_support::WriteFile(source, MakeWav(ramp, 2, 44100));
+  const WavAudio expected = ReadWav(source);
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"s24.wav", "-b 24"},
+      {"s32.wav", "-b 32 -e signed-integer"},
+      {"f32.wav", "-b 32 -e floating-point"},
+      {"f64.wav", "-b 64 -e floating-point"},
+      {"speech.flac", "-b 16"},
+      {"speech24.flac", "-b 24"},
+  };
+  for (const auto& [name, options] : cases) {
+    const auto file = dir.path() / name;
+    const std::string command =
+        "sox -R '" + source.string() + "' " + options + " '" + file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const WavAudio audio = ReadWav(file);
+    EXPECT_EQ(audio.channels, 2) << name;
+    EXPECT_EQ(audio.sampleRate, 44100) << name;
+    EXPECT_EQ(audio.samples, expected.samples) << name;
+    EXPECT_EQ(ReadWavMono(file).samples, DownmixToMono(expected.samples, 2)) << name;
+  }
 }
 
 TEST(WavFileTest, RejectsWhatItCannotDecode) {
