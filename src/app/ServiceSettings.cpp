@@ -5,7 +5,7 @@
 
 #include <toml++/toml.h>
 
-#include "platform/files/WholeFile.h"
+#include "app/SettingsFile.h"
 
 namespace vn {
 
@@ -85,12 +85,6 @@ void ApplyAnalytics(AnalyticsSettings& analytics, const toml::table& table,
   }
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  auto read = platform::ReadWholeFile(path);
-  if (!read.ok) throw ServiceSettingsError(path.string() + ": cannot open");
-  return std::move(read.bytes);
-}
-
 }  // namespace
 
 bool IsAdIdentifier(std::string_view id, char separator) {
@@ -116,27 +110,14 @@ bool IsAdIdentifier(std::string_view id, char separator) {
 
 void ApplyServiceSettings(ServiceSettings& settings, std::string_view text,
                           const std::string& source) {
-  toml::table root;
-  try {
-    root = toml::parse(text, source);
-  } catch (const toml::parse_error& e) {
-    const auto& at = e.source().begin;
-    throw ServiceSettingsError(source + ":" + std::to_string(at.line) + ":" +
-                               std::to_string(at.column) + ": not valid TOML");
-  }
+  ApplyServiceSettings(settings, ParseSettingsText(text, source), source);
+}
+
+void ApplyServiceSettings(ServiceSettings& settings, const toml::table& root,
+                          const std::string& source) {
   if (const toml::table* ads = Table(root, "ads", source)) ApplyAds(settings.ads, *ads, source);
   if (const toml::table* analytics = Table(root, "analytics", source))
     ApplyAnalytics(settings.analytics, *analytics, source);
-}
-
-ServiceSettings LoadServiceSettings(const std::filesystem::path& defaultsFile,
-                                    const std::filesystem::path& userFile) {
-  ServiceSettings settings;
-  ApplyServiceSettings(settings, ReadFile(defaultsFile), defaultsFile.string());
-  std::error_code ec;
-  if (!userFile.empty() && std::filesystem::exists(userFile, ec))
-    ApplyServiceSettings(settings, ReadFile(userFile), userFile.string());
-  return settings;
 }
 
 }  // namespace vn

@@ -10,7 +10,7 @@
 
 #include <toml++/toml.h>
 
-#include "platform/files/WholeFile.h"
+#include "app/SettingsFile.h"
 
 namespace vn {
 
@@ -167,25 +167,15 @@ bool IsLoopbackHost(const std::string& host) {
   return parts == 4 && first == 127;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  auto read = platform::ReadWholeFile(path);
-  if (!read.ok) throw SpeechSettingsError(path.string() + ": cannot open");
-  return std::move(read.bytes);
-}
-
 }  // namespace
 
 void ApplySpeechSettings(SpeechSettings& settings, std::string_view text,
                          const std::string& source) {
-  toml::table root;
-  try {
-    root = toml::parse(text, source);
-  } catch (const toml::parse_error& e) {
-    // Only the position: the description may quote the offending text, which could be a key.
-    const auto& at = e.source().begin;
-    throw SpeechSettingsError(source + ":" + std::to_string(at.line) + ":" +
-                              std::to_string(at.column) + ": not valid TOML");
-  }
+  ApplySpeechSettings(settings, ParseSettingsText(text, source), source);
+}
+
+void ApplySpeechSettings(SpeechSettings& settings, const toml::table& root,
+                         const std::string& source) {
   const Reader reader{source};
   const toml::node* speech = root.get("speech");
   if (!speech) return;
@@ -237,14 +227,7 @@ void ValidateSpeechSettings(const SpeechSettings& s) {
 SpeechSettings LoadSpeechSettings(const std::filesystem::path& defaultsFile,
                                   const std::filesystem::path& userFile,
                                   std::optional<std::string> envApiKey) {
-  SpeechSettings settings;
-  ApplySpeechSettings(settings, ReadFile(defaultsFile), defaultsFile.string());
-  std::error_code ec;
-  if (!userFile.empty() && std::filesystem::exists(userFile, ec))
-    ApplySpeechSettings(settings, ReadFile(userFile), userFile.string());
-  if (envApiKey && !envApiKey->empty()) settings.apiKey = std::move(*envApiKey);
-  ValidateSpeechSettings(settings);
-  return settings;
+  return LoadSettings(defaultsFile, userFile, std::move(envApiKey)).speech;
 }
 
 std::filesystem::path UserSettingsFile() {
@@ -257,9 +240,7 @@ std::filesystem::path UserSettingsFile() {
 }
 
 SpeechSettings LoadSpeechSettings(const std::filesystem::path& defaultsFile) {
-  const char* key = std::getenv(kSpeechApiKeyVariable);
-  return LoadSpeechSettings(defaultsFile, UserSettingsFile(),
-                            key ? std::optional<std::string>(key) : std::nullopt);
+  return LoadSettings(defaultsFile).speech;
 }
 
 }  // namespace vn

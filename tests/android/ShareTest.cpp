@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/SettingsFile.h"
 #include "app/ShareSettings.h"
 #include "notes/NotesTestSupport.h"
 #include "platform/android/DesktopActivity.h"
@@ -167,11 +168,11 @@ TEST(ShareSettingsTest, ReadsTheCommandListAndNamesTheKeyOfABadValue) {
 
 TEST(ShareSettingsTest, TheUsersFileOverridesTheDefaults) {
   TempDir dir;
-  Put(dir / "defaults.toml", "[share]\ncommand = [\"a\"]\n");
   Put(dir / "user.toml", "[share]\ncommand = [\"b\", \"{subject}\"]\n");
-  EXPECT_EQ(LoadShareCommand(dir / "defaults.toml", dir / "absent.toml"),
-            std::vector<std::string>{"a"});
-  EXPECT_EQ(LoadShareCommand(dir / "defaults.toml", dir / "user.toml"),
+  const auto defaults = std::filesystem::path(VN_SOURCE_DIR) / "assets/config/voicenotes.toml";
+  EXPECT_EQ(LoadSettings(defaults, dir / "absent.toml", std::nullopt).shareCommand,
+            std::vector<std::string>{});
+  EXPECT_EQ(LoadSettings(defaults, dir / "user.toml", std::nullopt).shareCommand,
             (std::vector<std::string>{"b", "{subject}"}));
 }
 

@@ -97,20 +97,23 @@ TEST_F(SpeechSettingsTest, BadFilesAreRejectedWithoutShowingTheirValues) {
       {"[speech]\ncurrentConfigIndex = 1\n", "currentConfigIndex names no entry"},
       {"[speech]\nrequestTimeoutMs = 0\n", "requestTimeoutMs must be above 0"},
       {"[speech]\nbaseUrl = \"file:///etc/SECRETVALUE\"\n", "baseUrl must start with https://"},
+      // The one reader checks every table of the file, whichever part asks for it.
+      {"[speach]\napiKey = \"SECRETVALUE\"\n", "speach: unknown table"},
+      {"[share]\ncommand = SECRETVALUE\n", ":2:11: not valid TOML"},
+      {"[ads]\nnetwork = \"SECRETVALUE\"\n", "ads.network"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     try {
       LoadSpeechSettings(kDefaults, User(c.text), std::nullopt);
       ADD_FAILURE() << "accepted";
-    } catch (const SpeechSettingsError& e) {
+    } catch (const SettingsError& e) {
       const std::string message = e.what();
       EXPECT_NE(message.find(c.message), std::string::npos) << message;
       EXPECT_EQ(message.find("SECRETVALUE"), std::string::npos) << message;
     }
   }
-  EXPECT_THROW(LoadSpeechSettings(dir_.path() / "missing.toml", "", std::nullopt),
-               SpeechSettingsError);
+  EXPECT_THROW(LoadSpeechSettings(dir_.path() / "missing.toml", "", std::nullopt), SettingsError);
 }
 
 TEST_F(SpeechSettingsTest, PlainHttpIsAcceptedOnlyForThisMachine) {
