@@ -1,15 +1,15 @@
 #include "app/App.h"
 
+#include <unistd.h>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
-#include <unistd.h>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "app/ServiceSettings.h"
 #include "app/SettingsFile.h"
@@ -42,7 +42,7 @@
 
 namespace vn {
 
-void RegisterAllBehaviours(platform::BehaviourRegistry &registry) {
+void RegisterAllBehaviours(platform::BehaviourRegistry& registry) {
   RegisterCoreBehaviours(registry);
   RegisterNotesBehaviours(registry);
   RegisterScreenBehaviours(registry);
@@ -52,10 +52,9 @@ void RegisterAllBehaviours(platform::BehaviourRegistry &registry) {
 
 namespace {
 
-std::filesystem::path FromEnv(const char *name) {
-  const char *value = std::getenv(name);
-  return value && *value ? std::filesystem::path(value)
-                         : std::filesystem::path();
+std::filesystem::path FromEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
 std::filesystem::path ExecutableDir() {
@@ -64,29 +63,25 @@ std::filesystem::path ExecutableDir() {
   return ec ? std::filesystem::path() : exe.parent_path();
 }
 
-int ParseInt(const std::string &text, const std::string &key) {
+int ParseInt(const std::string& text, const std::string& key) {
   int value = 0;
-  const char *end = text.data() + text.size();
+  const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || text.empty())
-    throw std::invalid_argument("preference " + key +
-                                " needs an integer, got \"" + text + "\"");
+    throw std::invalid_argument("preference " + key + " needs an integer, got \"" + text + "\"");
   return value;
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path DefaultDataDir() {
-  if (auto xdg = FromEnv("XDG_DATA_HOME"); !xdg.empty())
-    return xdg / "voicenotes";
-  if (auto home = FromEnv("HOME"); !home.empty())
-    return home / ".local/share/voicenotes";
+  if (auto xdg = FromEnv("XDG_DATA_HOME"); !xdg.empty()) return xdg / "voicenotes";
+  if (auto home = FromEnv("HOME"); !home.empty()) return home / ".local/share/voicenotes";
   return std::filesystem::current_path() / "voicenotes-data";
 }
 
 std::filesystem::path DefaultAssetsDir() {
-  if (auto env = FromEnv("VOICENOTES_ASSETS"); !env.empty())
-    return env;
+  if (auto env = FromEnv("VOICENOTES_ASSETS"); !env.empty()) return env;
   const auto exeDir = ExecutableDir();
   std::error_code ec;
   // Installed: <prefix>/bin/voicenotes beside <prefix>/share/voicenotes.
@@ -99,26 +94,23 @@ std::filesystem::path DefaultAssetsDir() {
   for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
     if (std::filesystem::is_directory(dir / "voicenotes-assets" / "scenes", ec))
       return dir / "voicenotes-assets";
-    if (dir == dir.parent_path())
-      break;
+    if (dir == dir.parent_path()) break;
   }
   return exeDir / "../share/voicenotes";
 }
 
-void ApplyPreference(platform::Engine &engine, const std::string &assignment) {
+void ApplyPreference(platform::Engine& engine, const std::string& assignment) {
   const size_t eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0)
-    throw std::invalid_argument("--pref needs KEY=VALUE, got \"" + assignment +
-                                "\"");
+    throw std::invalid_argument("--pref needs KEY=VALUE, got \"" + assignment + "\"");
   const std::string key = assignment.substr(0, eq);
   const std::string value = assignment.substr(eq + 1);
   const Global prefs(engine);
   const auto language = [&] {
     const int number = ParseInt(value, key);
     if (!IsLanguageNumber(number))
-      throw std::invalid_argument(
-          "preference " + key + " needs a language number from 0 to " +
-          std::to_string(kLanguageCount) + ", got \"" + value + "\"");
+      throw std::invalid_argument("preference " + key + " needs a language number from 0 to " +
+                                  std::to_string(kLanguageCount) + ", got \"" + value + "\"");
     return number;
   };
   if (key == "LANGUAGE")
@@ -137,32 +129,27 @@ void ApplyPreference(platform::Engine &engine, const std::string &assignment) {
     throw std::invalid_argument("unknown preference \"" + key + "\"");
 }
 
-App::App(const AppOptions &options) : options_(options) {
-  if (options_.dataDir.empty())
-    options_.dataDir = DefaultDataDir();
-  if (options_.assetsDir.empty())
-    options_.assetsDir = DefaultAssetsDir();
+App::App(const AppOptions& options) : options_(options) {
+  if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
+  if (options_.assetsDir.empty()) options_.assetsDir = DefaultAssetsDir();
   RegisterAllBehaviours(registry_);
 
   auto folder = std::make_shared<platform::DataFolder>(options_.dataDir);
   engine_ = std::make_unique<platform::Engine>(
       platform::EngineOptions{options_.assetsDir / "scenes", &registry_});
   engine_->services().Set(folder);
-  Global::Install(*engine_, std::make_shared<platform::SqlitePreferenceStore>(
-                                folder->path() / "prefs.sqlite3"));
-  for (const auto &assignment : options_.prefs)
-    ApplyPreference(*engine_, assignment);
+  Global::Install(*engine_, std::make_shared<platform::SqlitePreferenceStore>(folder->path() /
+                                                                              "prefs.sqlite3"));
+  for (const auto& assignment : options_.prefs) ApplyPreference(*engine_, assignment);
   // The settings files are read once, here, and each part goes where it is
   // used.
-  Settings settings =
-      LoadSettings(options_.assetsDir / "config" / "voicenotes.toml");
+  Settings settings = LoadSettings(options_.assetsDir / "config" / "voicenotes.toml");
   auto speech = std::make_shared<SpeechSettings>(std::move(settings.speech));
   // Started before any scene, so its decoders have loaded by the first
   // dictation.
   if (options_.offlineRecognizer) {
     offline_ = UseOfflineRecognizerWithoutKey(*speech);
-    if (!speech->unavailable.empty())
-      spdlog::warn("{}", speech->unavailable);
+    if (!speech->unavailable.empty()) spdlog::warn("{}", speech->unavailable);
     if (offline_) {
       // The speech client follows it; each frame notices a child that went
       // away.
@@ -175,9 +162,8 @@ App::App(const AppOptions &options) : options_(options) {
   platform::InstallHttpClient(*engine_, http);
   auto work = std::make_shared<platform::PendingWork>();
   work->Add([client = http.get()] {
-    return client->running()
-               ? "http: " + std::to_string(client->running()) + " transfer(s)"
-               : std::string();
+    return client->running() ? "http: " + std::to_string(client->running()) + " transfer(s)"
+                             : std::string();
   });
   engine_->services().Set(work);
   if (options_.microphone.empty())
@@ -190,21 +176,18 @@ App::App(const AppOptions &options) : options_(options) {
   shares_ = std::make_shared<platform::ShareRecorder>();
   std::shared_ptr<platform::ShareSink> sink = shares_;
   if (!settings.shareCommand.empty()) {
-    sink = std::make_shared<platform::ShareCommand>(
-        std::move(settings.shareCommand));
+    sink = std::make_shared<platform::ShareCommand>(std::move(settings.shareCommand));
     shareCommand_ = true;
   }
   activity_ = std::dynamic_pointer_cast<platform::DesktopActivity>(
       engine_->services().Get<platform::Activity>());
-  if (activity_)
-    activity_->SetShareSink(sink);
+  if (activity_) activity_->SetShareSink(sink);
 }
 
-void App::InstallAdsAndAnalytics(const platform::DataFolder &folder,
-                                 const ServiceSettings &settings) {
-  auto &engine = *engine_;
-  engine.services().Set<platform::WallClock>(
-      std::make_shared<platform::SystemWallClock>());
+void App::InstallAdsAndAnalytics(const platform::DataFolder& folder,
+                                 const ServiceSettings& settings) {
+  auto& engine = *engine_;
+  engine.services().Set<platform::WallClock>(std::make_shared<platform::SystemWallClock>());
   platform::InstallDesktopActivity(engine);
 
   engine.services().Set(std::make_shared<platform::AdsSettings>(settings.ads));
@@ -217,15 +200,13 @@ void App::InstallAdsAndAnalytics(const platform::DataFolder &folder,
       const auto code = LanguageCodeAt(Global(engine).LANGUAGE() - 1);
       std::string name = code ? std::string(ToString(*code)) : "en";
       name = name.substr(0, name.find('_'));
-      for (char &ch : name)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       return name;
     };
     engine.services().Set<platform::AdNetwork>(
         std::make_shared<platform::HouseAdNetwork>(engine, std::move(house)));
   } else {
-    engine.services().Set<platform::AdNetwork>(
-        std::make_shared<platform::NoAdNetwork>());
+    engine.services().Set<platform::AdNetwork>(std::make_shared<platform::NoAdNetwork>());
   }
 
   platform::JsonLinesOptions analytics;
@@ -235,18 +216,14 @@ void App::InstallAdsAndAnalytics(const platform::DataFolder &folder,
     platform::UploadOptions upload;
     upload.endpoint = settings.analytics.endpoint;
     upload.outbox = folder.File("analytics.outbox.jsonl");
-    auto uploader =
-        std::make_shared<platform::AnalyticsUploader>(std::move(upload));
-    analytics.written = [uploader](const std::string &line) {
-      uploader->Add(line);
-    };
+    auto uploader = std::make_shared<platform::AnalyticsUploader>(std::move(upload));
+    analytics.written = [uploader](const std::string& line) { uploader->Add(line); };
     engine.AddPoller([uploader, &engine] {
       if (auto http = engine.services().Get<platform::HttpClient>())
         uploader->Poll(*http, engine.time().time);
     });
   }
-  auto local =
-      std::make_shared<platform::JsonLinesAnalytics>(std::move(analytics));
+  auto local = std::make_shared<platform::JsonLinesAnalytics>(std::move(analytics));
   platform::EventAnalytics::Install(local);
   platform::AdAnalytics::Install(local);
 }
@@ -258,43 +235,39 @@ App::~App() {
 }
 
 void App::UseMicrophone(std::shared_ptr<platform::Microphone> microphone) {
-  if (microphonePoller_)
-    engine_->RemovePoller(microphonePoller_);
-  microphonePoller_ =
-      platform::InstallMicrophone(*engine_, std::move(microphone));
+  if (microphonePoller_) engine_->RemovePoller(microphonePoller_);
+  microphonePoller_ = platform::InstallMicrophone(*engine_, std::move(microphone));
 }
 
-void App::Start(const std::string &scene) {
+void App::Start(const std::string& scene) {
   engine_->scenes().LoadScene(scene);
   engine_->RunFrame(ScriptRunner::kFrame);
   WaitForSaves();
 }
 
 void App::WaitForSaves() {
-  if (auto *notesFile = engine_->FindObjectOfType<xmldata>())
-    notesFile->WaitForSaves();
+  if (auto* notesFile = engine_->FindObjectOfType<xmldata>()) notesFile->WaitForSaves();
 }
 
 std::string App::SaveFailure() {
   WaitForSaves();
-  auto *notesFile = engine_->FindObjectOfType<xmldata>();
+  auto* notesFile = engine_->FindObjectOfType<xmldata>();
   return notesFile ? notesFile->SaveFailure() : std::string();
 }
 
 std::string App::ReadOnlyReason() {
-  auto *notesFile = engine_->FindObjectOfType<xmldata>();
+  auto* notesFile = engine_->FindObjectOfType<xmldata>();
   return notesFile ? notesFile->ReadOnlyReason() : std::string();
 }
 
-std::string App::SaveCopyTo(const std::filesystem::path &file) {
-  auto *notesFile = engine_->FindObjectOfType<xmldata>();
-  if (!notesFile)
-    return "there are no notes in this scene";
+std::string App::SaveCopyTo(const std::filesystem::path& file) {
+  auto* notesFile = engine_->FindObjectOfType<xmldata>();
+  if (!notesFile) return "there are no notes in this scene";
   auto result = notesFile->SaveCopyTo(file);
   return result ? std::string() : result.error;
 }
 
-int App::ExitStatus(int status, std::ostream &err) {
+int App::ExitStatus(int status, std::ostream& err) {
   if (const std::string failure = SaveFailure(); !failure.empty()) {
     err << "voicenotes: the notes are not saved: " << failure << '\n';
     return status == 0 ? 1 : status;
@@ -304,7 +277,7 @@ int App::ExitStatus(int status, std::ostream &err) {
   return status;
 }
 
-std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream &out) {
+std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
   auto runner = std::make_unique<ScriptRunner>(*engine_, out);
   runner->SetPrefsSource([this] { return Prefs(); });
   // Scripted time: the wall clock follows the frames the script steps, and
@@ -316,13 +289,11 @@ std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream &out) {
     size_t used = 0;
     try {
       seconds = std::stod(text, &used);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
       used = 0;
     }
-    if (text.empty() || used != text.size() || !std::isfinite(seconds) ||
-        std::abs(seconds) > 1e9)
-      throw ScriptError("clock needs a number of seconds, got \"" + text +
-                        "\"");
+    if (text.empty() || used != text.size() || !std::isfinite(seconds) || std::abs(seconds) > 1e9)
+      throw ScriptError("clock needs a number of seconds, got \"" + text + "\"");
     platform::WallClockOf(*engine_)->Shift(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::duration<double>(seconds)));
@@ -336,28 +307,22 @@ std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream &out) {
     UseMicrophone(platform::MakeFileMicrophone(wav));
   });
   runner->AddCommand("shares", [this, &out](std::string_view) {
-    for (const auto &shared : shares_->TakeNew())
-      out << nlohmann::json{{"subject", shared.subject}, {"text", shared.text}}
-                 .dump()
-          << '\n';
+    for (const auto& shared : shares_->TakeNew())
+      out << nlohmann::json{{"subject", shared.subject}, {"text", shared.text}}.dump() << '\n';
   });
   return runner;
 }
 
 void App::UseShareSink(std::shared_ptr<platform::ShareSink> sink) {
-  if (shareCommand_ || !activity_)
-    return;
+  if (shareCommand_ || !activity_) return;
   activity_->SetShareSink(sink ? std::move(sink) : shares_);
 }
 
 nlohmann::json App::Prefs() const {
   const Global prefs(*engine_);
-  return {{"LANGUAGE", prefs.LANGUAGE()},
-          {"LANGUAGE_TRUE", prefs.LANGUAGE_TRUE()},
-          {"FIRST_RUN", prefs.FIRST_RUN()},
-          {"snd", prefs.snd()},
-          {"total_request", prefs.total_request()},
-          {"AdsLastShowTime", prefs.AdsLastShowTime()}};
+  return {{"LANGUAGE", prefs.LANGUAGE()},           {"LANGUAGE_TRUE", prefs.LANGUAGE_TRUE()},
+          {"FIRST_RUN", prefs.FIRST_RUN()},         {"snd", prefs.snd()},
+          {"total_request", prefs.total_request()}, {"AdsLastShowTime", prefs.AdsLastShowTime()}};
 }
 
-} // namespace vn
+}  // namespace vn

@@ -23,7 +23,7 @@ namespace vn {
 struct ServiceSettings;
 
 // Registers every behaviour the scene files may name.
-void RegisterAllBehaviours(platform::BehaviourRegistry &registry);
+void RegisterAllBehaviours(platform::BehaviourRegistry& registry);
 
 // $XDG_DATA_HOME/voicenotes, else ~/.local/share/voicenotes.
 std::filesystem::path DefaultDataDir();
@@ -35,8 +35,7 @@ std::filesystem::path DefaultAssetsDir();
 struct AppOptions {
   std::filesystem::path dataDir;
   std::filesystem::path assetsDir;
-  std::vector<std::string>
-      prefs; // KEY=VALUE, written before the first scene starts
+  std::vector<std::string> prefs;  // KEY=VALUE, written before the first scene starts
   // A 16-bit PCM WAV file that plays as the microphone from the first scene on.
   // Without it a headless run has no microphone until a script's "mic
   // FILE.wav"; the window brings its own.
@@ -51,16 +50,16 @@ struct AppOptions {
 // window and the script runner both drive it; tests build it on a scratch data
 // folder.
 class App {
-public:
-  explicit App(const AppOptions &options);
+ public:
+  explicit App(const AppOptions& options);
   ~App();
 
-  platform::Engine &engine() { return *engine_; }
-  const AppOptions &options() const { return options_; }
+  platform::Engine& engine() { return *engine_; }
+  const AppOptions& options() const { return options_; }
 
   // Loads a scene and runs its first frame, so its start-up (and its first
   // save) has happened.
-  void Start(const std::string &scene);
+  void Start(const std::string& scene);
   // Blocks until the notes file's writes handed over so far are on disk and
   // logged.
   void WaitForSaves();
@@ -72,12 +71,12 @@ public:
   std::string ReadOnlyReason();
   // Writes the notes as they stand to `file` (when the notes file cannot be
   // written); the error, or empty on success.
-  std::string SaveCopyTo(const std::filesystem::path &file);
+  std::string SaveCopyTo(const std::filesystem::path& file);
   // The exit status of a run whose script ended with `status`: a run whose last
   // save failed fails (1), saying why on `err`, and a read-only run says why it
   // kept the file.
-  int ExitStatus(int status, std::ostream &err);
-  std::unique_ptr<ScriptRunner> MakeRunner(std::ostream &out);
+  int ExitStatus(int status, std::ostream& err);
+  std::unique_ptr<ScriptRunner> MakeRunner(std::ostream& out);
   // Replaces the microphone (the window's, or a WAV file's for scripted runs).
   void UseMicrophone(std::shared_ptr<platform::Microphone> microphone);
   // Where shares go in a window: its share sheet, unless `[share] command` is
@@ -87,13 +86,11 @@ public:
   // Every preference key with the value it reads as now.
   nlohmann::json Prefs() const;
 
-private:
-  void InstallAdsAndAnalytics(const platform::DataFolder &folder,
-                              const ServiceSettings &settings);
+ private:
+  void InstallAdsAndAnalytics(const platform::DataFolder& folder, const ServiceSettings& settings);
 
   AppOptions options_;
-  std::shared_ptr<OfflineRecognizer>
-      offline_; // outlives the engine, which may still send
+  std::shared_ptr<OfflineRecognizer> offline_;  // outlives the engine, which may still send
   // The behaviour types its scenes may name; its own, so apps and tests never
   // share one.
   platform::BehaviourRegistry registry_;
@@ -106,6 +103,6 @@ private:
 
 // Writes one KEY=VALUE preference into the engine's preference store; throws
 // std::invalid_argument for an unknown key or bad value.
-void ApplyPreference(platform::Engine &engine, const std::string &assignment);
+void ApplyPreference(platform::Engine& engine, const std::string& assignment);
 
-} // namespace vn
+}  // namespace vn
