@@ -88,8 +88,8 @@ std::filesystem::path DefaultAssetsDir() {
   if (const auto installed = exeDir / "../share/voicenotes";
       std::filesystem::is_directory(installed / "scenes", ec))
     return installed.lexically_normal();
-  // Build tree: the build folder holds a link to the source tree's assets, a
-  // few levels above the programs and tests built in it.
+  // Build tree: the build folder holds a link to the source tree's assets, a few levels above
+  // the programs and tests built in it.
   auto dir = exeDir;
   for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
     if (std::filesystem::is_directory(dir / "voicenotes-assets" / "scenes", ec))
@@ -141,18 +141,15 @@ App::App(const AppOptions& options) : options_(options) {
   Global::Install(*engine_, std::make_shared<platform::SqlitePreferenceStore>(folder->path() /
                                                                               "prefs.sqlite3"));
   for (const auto& assignment : options_.prefs) ApplyPreference(*engine_, assignment);
-  // The settings files are read once, here, and each part goes where it is
-  // used.
+  // The settings files are read once, here, and each part goes where it is used.
   Settings settings = LoadSettings(options_.assetsDir / "config" / "voicenotes.toml");
   auto speech = std::make_shared<SpeechSettings>(std::move(settings.speech));
-  // Started before any scene, so its decoders have loaded by the first
-  // dictation.
+  // Started before any scene, so its decoders have loaded by the first dictation.
   if (options_.offlineRecognizer) {
     offline_ = UseOfflineRecognizerWithoutKey(*speech);
     if (!speech->unavailable.empty()) spdlog::warn("{}", speech->unavailable);
     if (offline_) {
-      // The speech client follows it; each frame notices a child that went
-      // away.
+      // The speech client follows it; each frame notices a child that went away.
       engine_->services().Set<LocalRecognizer>(offline_);
       engine_->AddPoller([offline = offline_.get()] { offline->Poll(); });
     }
@@ -280,8 +277,7 @@ int App::ExitStatus(int status, std::ostream& err) {
 std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
   auto runner = std::make_unique<ScriptRunner>(*engine_, out);
   runner->SetPrefsSource([this] { return Prefs(); });
-  // Scripted time: the wall clock follows the frames the script steps, and
-  // `clock` moves it.
+  // Scripted time: the wall clock follows the frames the script steps, and `clock` moves it.
   platform::FollowEngineTime(*engine_);
   runner->AddCommand("clock", [this](std::string_view args) {
     double seconds = 0;

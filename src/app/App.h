@@ -27,28 +27,24 @@ void RegisterAllBehaviours(platform::BehaviourRegistry& registry);
 
 // $XDG_DATA_HOME/voicenotes, else ~/.local/share/voicenotes.
 std::filesystem::path DefaultDataDir();
-// $VOICENOTES_ASSETS, else <prefix>/share/voicenotes when the program is
-// installed in <prefix>/bin, else the build tree's link to the source tree's
-// assets.
+// $VOICENOTES_ASSETS, else <prefix>/share/voicenotes when the program is installed in
+// <prefix>/bin, else the build tree's link to the source tree's assets.
 std::filesystem::path DefaultAssetsDir();
 
 struct AppOptions {
   std::filesystem::path dataDir;
   std::filesystem::path assetsDir;
   std::vector<std::string> prefs;  // KEY=VALUE, written before the first scene starts
-  // A 16-bit PCM WAV file that plays as the microphone from the first scene on.
-  // Without it a headless run has no microphone until a script's "mic
-  // FILE.wav"; the window brings its own.
+  // A 16-bit PCM WAV file that plays as the microphone from the first scene on. Without it a
+  // headless run has no microphone until a script's "mic FILE.wav"; the window brings its own.
   std::filesystem::path microphone = {};
-  // With no service key set, start the offline recognizer as a child and
-  // dictate with it.
+  // With no service key set, start the offline recognizer as a child and dictate with it.
   bool offlineRecognizer = false;
 };
 
-// One running app: the engine with its services (data folder, preferences,
-// speech settings, network, microphone) and the registered behaviours. The
-// window and the script runner both drive it; tests build it on a scratch data
-// folder.
+// One running app: the engine with its services (data folder, preferences, speech settings,
+// network, microphone) and the registered behaviours. The window and the script runner both
+// drive it; tests build it on a scratch data folder.
 class App {
  public:
   explicit App(const AppOptions& options);
@@ -57,31 +53,25 @@ class App {
   platform::Engine& engine() { return *engine_; }
   const AppOptions& options() const { return options_; }
 
-  // Loads a scene and runs its first frame, so its start-up (and its first
-  // save) has happened.
+  // Loads a scene and runs its first frame, so its start-up (and its first save) has happened.
   void Start(const std::string& scene);
-  // Blocks until the notes file's writes handed over so far are on disk and
-  // logged.
+  // Blocks until the notes file's writes handed over so far are on disk and logged.
   void WaitForSaves();
-  // Once the saves handed over are done: why the last one failed (empty when it
-  // succeeded).
+  // Once the saves handed over are done: why the last one failed (empty when it succeeded).
   std::string SaveFailure();
-  // Why the notes file is not saved this run (it could not be loaded); empty
-  // when it is.
+  // Why the notes file is not saved this run (it could not be loaded); empty when it is.
   std::string ReadOnlyReason();
-  // Writes the notes as they stand to `file` (when the notes file cannot be
-  // written); the error, or empty on success.
+  // Writes the notes as they stand to `file` (when the notes file cannot be written); the
+  // error, or empty on success.
   std::string SaveCopyTo(const std::filesystem::path& file);
-  // The exit status of a run whose script ended with `status`: a run whose last
-  // save failed fails (1), saying why on `err`, and a read-only run says why it
-  // kept the file.
+  // The exit status of a run whose script ended with `status`: a run whose last save failed
+  // fails (1), saying why on `err`, and a read-only run says why it kept the file.
   int ExitStatus(int status, std::ostream& err);
   std::unique_ptr<ScriptRunner> MakeRunner(std::ostream& out);
   // Replaces the microphone (the window's, or a WAV file's for scripted runs).
   void UseMicrophone(std::shared_ptr<platform::Microphone> microphone);
-  // Where shares go in a window: its share sheet, unless `[share] command` is
-  // configured (that command keeps them). Without one, shares are recorded for
-  // the script command `shares`.
+  // Where shares go in a window: its share sheet, unless `[share] command` is configured (that
+  // command keeps them). Without one, shares are recorded for the script command `shares`.
   void UseShareSink(std::shared_ptr<platform::ShareSink> sink);
   // Every preference key with the value it reads as now.
   nlohmann::json Prefs() const;
@@ -91,8 +81,7 @@ class App {
 
   AppOptions options_;
   std::shared_ptr<OfflineRecognizer> offline_;  // outlives the engine, which may still send
-  // The behaviour types its scenes may name; its own, so apps and tests never
-  // share one.
+  // The behaviour types its scenes may name; its own, so apps and tests never share one.
   platform::BehaviourRegistry registry_;
   std::unique_ptr<platform::Engine> engine_;
   int microphonePoller_ = 0;

@@ -22,8 +22,7 @@
 
 namespace {
 
-// Every usage error ends with this code: a bad command line, a bad script line,
-// an unknown scene.
+// Every usage error ends with this code: a bad command line, a bad script line, an unknown scene.
 constexpr int kUsageError = 2;
 // The work failed at run time.
 constexpr int kWorkFailed = 1;
@@ -75,9 +74,9 @@ int Run(int argc, char** argv) {
   cli.add_flag("--headless", headless, "run without a window (needs --script)");
   cli.add_option("--script", script, "script of commands to run (- reads standard input)")
       ->check(scriptFile);
-  cli.add_option("--screenshot", screenshot,
-                 "save the window after the script, in the format the "
-                 "extension names (.png, .jpg)");
+  cli.add_option(
+      "--screenshot", screenshot,
+      "save the window after the script, in the format the extension names (.png, .jpg)");
   int windowWidth = 540, windowHeight = 960;
   cli.add_option_function<std::string>(
       "--size",
@@ -95,8 +94,7 @@ int Run(int argc, char** argv) {
   cli.add_flag("--verbose", verbose, "log everything down to debug lines (see VOICENOTES_LOG)");
   std::string microphone;
   cli.add_option("--mic", microphone,
-                 "16-bit PCM WAV file played as the microphone (instead of the "
-                 "desktop's)");
+                 "16-bit PCM WAV file played as the microphone (instead of the desktop's)");
 
   auto* notes = cli.add_subcommand("notes", "work with a notes file");
   auto* show = notes->add_subcommand("show", "print the records of a notes file as JSON");
@@ -161,8 +159,7 @@ int Run(int argc, char** argv) {
     }
 
     vn::App app(options);
-    // An unknown scene is a usage error; a scene file that exists but cannot be
-    // read is not.
+    // An unknown scene is a usage error; a scene file that exists but cannot be read is not.
     if (const auto file = app.options().assetsDir / "scenes" / (scene + ".json");
         !std::filesystem::is_regular_file(file)) {
       std::cerr << "voicenotes: unknown scene \"" << scene << "\": cannot open scene file "
@@ -201,13 +198,11 @@ int Run(int argc, char** argv) {
           return runner->Run(in, std::cerr);
         }));
 #else
-    std::cerr << "voicenotes: built without the window; use --headless "
-                 "--script FILE\n";
+    std::cerr << "voicenotes: built without the window; use --headless --script FILE\n";
     return kUsageError;
 #endif
   } catch (const vn::SettingsError& e) {
-    // A settings file the user wrote that cannot be used: set right as a
-    // command line is.
+    // A settings file the user wrote that cannot be used: set right as a command line is.
     std::cerr << "voicenotes: " << e.what() << '\n';
     return kUsageError;
   } catch (const std::invalid_argument& e) {
@@ -215,8 +210,7 @@ int Run(int argc, char** argv) {
     std::cerr << "voicenotes: " << e.what() << '\n';
     return kUsageError;
   } catch (const std::exception& e) {
-    // The work itself failed (a data folder that cannot be made, say): not a
-    // usage error.
+    // The work itself failed (a data folder that cannot be made, say): not a usage error.
     std::cerr << "voicenotes: " << e.what() << '\n';
     return kWorkFailed;
   }
@@ -225,8 +219,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file-size limit makes a write fail with EFBIG, a failed save like any
-  // other, instead of ending the run.
+  // A file-size limit makes a write fail with EFBIG, a failed save like any other, instead of
+  // ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
   // What the run did not handle still ends with a message instead of an abort.
   try {
