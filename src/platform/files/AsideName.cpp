@@ -30,7 +30,10 @@ std::filesystem::path UnreadableAsideName(const std::filesystem::path& file) {
     std::error_code ignored;
     if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ignored))) break;
     candidate = base;
-    candidate += "-" + std::to_string(n);
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, wrongly) of "-" + std::string.
+    std::string suffix = "-";
+    suffix += std::to_string(n);
+    candidate += suffix;
   }
   return candidate;
 }

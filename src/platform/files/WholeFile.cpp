@@ -74,7 +74,11 @@ FileResult SyncFolder(const std::filesystem::path& folder) {
 }
 
 std::string TemporaryPrefix(const std::filesystem::path& path) {
-  return "." + path.filename().string() + ".tmp-";
+  // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, wrongly) of "." + std::string.
+  std::string prefix = ".";
+  prefix += path.filename().string();
+  prefix += ".tmp-";
+  return prefix;
 }
 
 std::filesystem::path TemporaryName(const std::filesystem::path& path) {
