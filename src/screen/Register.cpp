@@ -4,9 +4,10 @@
 
 #include "platform/engine/BehaviourRegistry.h"
 #include "platform/engine/InputField.h"
+#include "screen/SaveErrorBar.h"
+#include "screen/Search.h"
 #include "screen/TrashWindow.h"
 #include "screen/UI.h"
-#include "screen/SaveErrorBar.h"
 #include "screen/UndoBar.h"
 
 namespace vn {
@@ -59,6 +60,16 @@ void RegisterScreenBehaviours(platform::BehaviourRegistry& registry) {
   registry.Add<SaveErrorBar>("SaveErrorBar")
       .Field("bar", &SaveErrorBar::bar)
       .Action("btnRetrySave", &SaveErrorBar::btnRetrySave);
+  registry.Add<Search>("Search")
+      .Field("window", &Search::window)
+      .Field("field", &Search::field)
+      .Field("row0", &Search::row0)
+      .Field("hint", &Search::hint)
+      .Field("button", &Search::button)
+      .Action("btnSearch", &Search::btnSearch)
+      .Action("btnCloseSearch", &Search::btnCloseSearch)
+      .Action("onSearchChanged", &Search::onSearchChanged)
+      .Action("OpenResult", &Search::OpenResult);
   registry.Add<TrashWindow>("TrashWindow")
       .Field("window", &TrashWindow::window)
       .Field("row0", &TrashWindow::row0)

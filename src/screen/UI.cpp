@@ -191,7 +191,17 @@ void UI::OpenCat() {
 }
 
 void UI::OpenNote() {
-  const int k = TappedIndex();
+  ShowNote(TappedIndex());
+}
+
+void UI::OpenNoteOf(int category, int note_number) {
+  if (!NoteAt(category, note_number) || !note0 || !note0->parent()) return;
+  cat_index = category;
+  LoadCats(note0, cat_index);
+  ShowNote(note_number);
+}
+
+void UI::ShowNote(int k) {
   const Notes* n = NoteAt(cat_index, k);
   if (!n) return;
   note_index = k;

@@ -48,6 +48,9 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   void OpenCat();
   void OpenNote();
   void OpenCats();
+  // Opens note `note_number` of category `category` as a tap on its row in that category's
+  // drawn notes list would (a search result); nothing when there is no such note.
+  void OpenNoteOf(int category, int note_number);
 
   // Draws a whole list from the records: the category list for `cat0`, else the notes of
   // category `cat_num` for `note0`. The template shows entry 0; the other entries get rows only
@@ -147,6 +150,7 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   int TappedIndex() const;
   const Category* CategoryAt(int index) const;
   const Notes* NoteAt(int category, int index) const;
+  void ShowNote(int index);
   // The entry made ready for a change. A save in the background may still be reading the arrays
   // the records hold, so they are never changed in place: the arrays on the way to the entry are
   // copied (entries are small handles; their texts are shared) and the copy is changed.

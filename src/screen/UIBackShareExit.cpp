@@ -11,6 +11,7 @@
 #include "platform/engine/InputField.h"
 #include "platform/engine/Text.h"
 #include "screen/NoteTitle.h"
+#include "screen/Search.h"
 #include "screen/TrashWindow.h"
 #include "screen/UI.h"
 #include "services/AdmobUIManagerNEW.h"
@@ -96,6 +97,10 @@ void UI::Update() {
     Show(error, false);
     Show(busy, false);
   };
+
+  // The search lies over the lists: Back closes it, and from a note opened from its results it
+  // goes back to them.
+  if (state != State::settings && !Shown(succ) && !Shown(error) && SearchOnBack(engine())) return;
 
   switch (state) {
     case State::categories:

@@ -201,6 +201,12 @@ void Globe(QPainter& p) {
   p.drawLine(QPointF(24, 88), QPointF(104, 88));
 }
 
+void Search(QPainter& p) {
+  p.setPen(Line(12));
+  p.drawEllipse(QPointF(54, 54), 34, 34);
+  p.drawLine(QPointF(80, 80), QPointF(112, 112));
+}
+
 // A colour dot: the grey ring keeps a white dot visible on a white row once tinted.
 void Swatch(QPainter& p) {
   p.setPen(Qt::NoPen);
@@ -279,6 +285,7 @@ int main(int argc, char** argv) {
       {"icon_folder", Folder},
       {"icon_note", Note},
       {"icon_globe", Globe},
+      {"icon_search", Search},
       {"swatch", Swatch},
       {"circle", Circle},
   };
