@@ -49,7 +49,8 @@ mkdir "$work/timing"
 cp "$work/SaveData.xml" "$work/timing/"
 started=$(date +%s%N)
 "$voicenotes" --data-dir "$work/timing" --pref FIRST_RUN=1 --headless --scene 31-05-18 \
-  --script "$work/script.txt" >/dev/null 2>&1
+  --script "$work/script.txt" >/dev/null 2>"$work/timing.err" ||
+  { echo "delete kill: the script does not run to its end:" >&2; cat "$work/timing.err" >&2; exit 1; }
 span=$(( ($(date +%s%N) - started) / 1000000 ))
 
 # One round in its own folder; prints "landed" when the kill came after the first delete and
