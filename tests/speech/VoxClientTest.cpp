@@ -520,7 +520,10 @@ TEST_F(VoxClientTest, TheKeyNeverReachesTheLog) {
   ASSERT_TRUE(s.WaitFor(1));
   const auto& log = s.speech->engine.log().all();
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "\n{\"error\":{\"message\":\"API key *** not valid\"}}");
+  // The debug line of the whole reply, then the failure as a warning in words.
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "\n{\"error\":{\"message\":\"API key *** not valid\"}}");
+  EXPECT_EQ(log.back(), "recognition request 0 failed: API key *** not valid");
   for (const std::string& line : log) EXPECT_EQ(line.find(key), std::string::npos) << line;
 }
 
