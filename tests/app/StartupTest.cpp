@@ -81,7 +81,9 @@ TEST(FirstRun, WritesTheDefaultFileOfTheLanguageAndLaterRunsKeepItByteForByte) {
   }
 }
 
-TEST(FirstRun, UnloadableNotesFileIsKeptWithACopyBesideItAndTheScreenStartsEmpty) {
+// A notes file that cannot be loaded is never saved over: it stays as it was through the whole
+// run, edits included, and no copy of it is needed.
+TEST(FirstRun, UnloadableNotesFileIsNeverSavedOverAndTheScreenStartsEmpty) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -98,17 +100,16 @@ TEST(FirstRun, UnloadableNotesFileIsKeptWithACopyBesideItAndTheScreenStartsEmpty
     Put(file, c.bytes);
     AppRun run(dir.path(), {"FIRST_RUN=1"});
     EXPECT_EQ(Bytes(file), c.bytes) << c.what;
-    int copies = 0;
-    for (const auto& name : dir.Names()) {
-      if (name.rfind("SaveData.xml.unreadable-", 0) != 0) continue;
-      ++copies;
-      EXPECT_EQ(Bytes(dir / name), c.bytes) << c.what;
-    }
-    EXPECT_EQ(copies, 1) << c.what;
     EXPECT_NE(run.Run("log\n").find("SaveData.xml"), std::string::npos) << c.what;
-    // The screen is up, showing no categories, and still works.
+    // The screen is up, showing no categories, and still works; an edit leaves the file alone.
     EXPECT_NE(run.app.engine().Find("btnMain"), nullptr) << c.what;
     EXPECT_EQ(run.app.engine().Find("Cat1"), nullptr) << c.what;
+    run.Run("tap btn_add_cat\ntap Main/Canvas/wndCreateCat/EditPan/btnSave\nframes 2\n");
+    run.app.WaitForSaves();
+    EXPECT_EQ(Bytes(file), c.bytes) << c.what;
+    EXPECT_FALSE(run.app.ReadOnlyReason().empty()) << c.what;
+    for (const auto& name : dir.Names())
+      EXPECT_NE(name.rfind("SaveData.xml.unreadable-", 0), 0u) << c.what << ": " << name;
   }
 }
 
@@ -187,19 +188,16 @@ TEST(FirstRun, NotesFileOutlivesALostOrDamagedPreferenceStore) {
   }
 }
 
-TEST(FirstRun, UnreadableNotesFileWithoutItsFlagIsCopiedAsideBeforeTheDefaultContent) {
+// A first launch by the flag, over a notes file that is there but cannot be loaded: the default
+// notes never replace it.
+TEST(FirstRun, UnreadableNotesFileWithoutItsFlagIsNotReplacedByTheDefaultContent) {
   TempDir dir;
   const auto file = dir / "SaveData.xml";
   Put(file, "this is not xml");
   AppRun run(dir.path());
-  EXPECT_EQ(Bytes(file), DefaultFileBytes(2));
-  int copies = 0;
-  for (const auto& name : dir.Names()) {
-    if (name.rfind("SaveData.xml.unreadable-", 0) != 0) continue;
-    ++copies;
-    EXPECT_EQ(Bytes(dir / name), "this is not xml");
-  }
-  EXPECT_EQ(copies, 1);
+  run.app.WaitForSaves();
+  EXPECT_EQ(Bytes(file), "this is not xml");
+  EXPECT_FALSE(run.app.ReadOnlyReason().empty());
 }
 
 // Saves killed mid-way leave their temporary files; a start removes those whose writer is gone.
