@@ -487,6 +487,8 @@ TEST(NotesWindow, DeletingTheFirstRowLeavesNoSlotAtTheTopNowOrInLaterDrawings) {
     EXPECT_NEAR(w.RectOf(c.parent + "/" + c.second).top(), next.top(), 1.0) << c.list;
     // Drawn again (reopened, or after a new category), the list still starts at the top.
     if (c.redraw) {
+      // The undo bar covers the add button until it goes, 8 s after the delete.
+      w.Frames(8 * 60 + 2);
       w.Click(c.redraw);
       w.Click("Main/Canvas/wndCreateCat/EditPan/btnSave");
     } else {
