@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QFontMetricsF>
@@ -179,29 +180,40 @@ Qt::LayoutDirection DirectionOf(const platform::Text& text, const QString& s) {
   return s.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-// The height the label's text takes when wrapped to the rectangle's width, in window pixels.
-qreal WrappedHeight(const platform::Text& text, const QRectF& rect, float scale) {
+// A scrollable label's text laid out line by line, each line break starting a paragraph of its own
+// (so each keeps its own runs in order), wrapped to `width`; `draw` gets each paragraph's layout
+// and where its top is. Returns the height of it all, in window pixels.
+qreal LayOutParagraphs(const platform::Text& text, const QFont& font, qreal width,
+                       const std::function<void(QTextLayout&, qreal)>& draw) {
   const QString s = QString::fromStdString(text.text);
   QTextOption option;
   option.setTextDirection(DirectionOf(text, s));
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  QTextLayout layout(s, LabelFont(text.fontSize, text.bold, scale));
-  layout.setTextOption(option);
-  qreal height = 0;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(rect.width());
-    height += line.height();
+  option.setAlignment(LabelAlignment(text) & Qt::AlignHorizontal_Mask);
+  qreal y = 0;
+  for (const QString& paragraph : s.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(option);
+    const qreal top = y;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      line.setPosition({0, y - top});
+      y += line.height();
+    }
+    layout.endLayout();
+    if (draw) draw(layout, top);
   }
-  layout.endLayout();
-  return height;
+  return y;
 }
 
 }  // namespace
 
 float LabelOverflow(const platform::Text& text, const QRectF& rect, float scale) {
   if (scale <= 0.0f) return 0.0f;
-  const qreal below = WrappedHeight(text, rect, scale) - rect.height();
+  const qreal below =
+      LayOutParagraphs(text, LabelFont(text.fontSize, text.bold, scale), rect.width(), {}) -
+      rect.height();
   return below > 0 ? static_cast<float>(below / scale) : 0.0f;
 }
 
@@ -217,26 +229,14 @@ void ScenePainter::PaintLabel(QPainter& painter, const platform::Text& text, con
   const Qt::LayoutDirection direction = DirectionOf(text, s);
   painter.setLayoutDirection(direction);
   if (text.scrollable && text.wrap) {
-    // Laid out line by line, as LabelOverflow measures it, and moved up by the offset.
+    // Laid out as LabelOverflow measures it, and moved up by the offset.
     const float overflow = LabelOverflow(text, rect, scale);
     const qreal offset = std::clamp(text.scrollOffset, 0.0f, overflow) * scale;
-    QTextOption option;
-    option.setTextDirection(direction);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(LabelAlignment(text) & Qt::AlignHorizontal_Mask);
-    QTextLayout layout(s, font);
-    layout.setTextOption(option);
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(rect.width());
-      line.setPosition({0, y});
-      y += line.height();
-    }
-    layout.endLayout();
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    layout.draw(&painter, rect.topLeft() - QPointF(0, offset));
+    LayOutParagraphs(text, font, rect.width(), [&](QTextLayout& layout, qreal top) {
+      layout.draw(&painter, rect.topLeft() + QPointF(0, top - offset));
+    });
     painter.restore();
     return;
   }

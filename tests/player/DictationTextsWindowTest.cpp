@@ -132,5 +132,20 @@ TEST(DictationTexts, TheErrorTextOpensOnItsNewestMessageAndScrollsWithTheWheel) 
   EXPECT_EQ(w.view->grab().toImage(), newest);
 }
 
+// Each line break of a scrollable label starts a line of its own, as in any other label.
+TEST(DictationTexts, AScrollableLabelKeepsItsLineBreaks) {
+  platform::Text text;
+  text.scrollable = true;
+  text.fontSize = 40;
+  const QRectF rect(0, 0, 800, 10);
+  text.text = "one two three";
+  const float oneLine = player::LabelOverflow(text, rect, 1.0f);
+  text.text = "one\ntwo\nthree";
+  const float threeLines = player::LabelOverflow(text, rect, 1.0f);
+  EXPECT_GT(threeLines, oneLine * 2.5f);
+  text.text = "\none\n";  // the empty lines before and after count too
+  EXPECT_NEAR(player::LabelOverflow(text, rect, 1.0f), threeLines, 1.0f);
+}
+
 }  // namespace
 }  // namespace vn::test
