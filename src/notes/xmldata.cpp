@@ -9,6 +9,7 @@
 #include "notes/NotesXmlReader.h"
 #include "notes/NotesXmlWriter.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PendingWork.h"
 #include "platform/files/BackgroundFileWriter.h"
 #include "platform/files/DataFolder.h"
 #include "platform/files/WholeFile.h"
@@ -44,6 +45,11 @@ void xmldata::prevStart() {
   _FileLocation = folder ? folder->path().string() : std::string();
   ndata._Cat.reset();
   _FileName = "SaveData";
+  if (const auto work = engine().services().Get<platform::PendingWork>(); work && !pendingProbe_)
+    pendingProbe_ = work->Add([self = platform::Handle<xmldata>(this)] {
+      return self && self->writer_ && self->writer_->Busy() ? "saving " + self->_FileName + ".xml"
+                                                            : std::string();
+    });
   if (!_FileLocation.empty()) {
     if (const int removed = platform::RemoveStaleTemporaryFiles(FilePath()))
       engine().log().Write("removed " + std::to_string(removed) +
@@ -136,6 +142,9 @@ platform::FileResult xmldata::SaveCopyTo(const std::filesystem::path& file) {
 }
 
 void xmldata::OnDestroy() {
+  if (const auto work = engine().services().Get<platform::PendingWork>(); work && pendingProbe_)
+    work->Remove(pendingProbe_);
+  pendingProbe_ = 0;
   WaitForSaves();
 }
 

@@ -92,6 +92,7 @@ class xmldata : public platform::Behaviour {
   std::function<std::string()> latest_;  // what the last save handed over makes
   std::string readOnly_;
   std::string saveFailure_;
+  int pendingProbe_ = 0;   // what a scripted run's settle waits for: a save not yet logged
   float retryAt_ = -1.0f;  // engine time of the next automatic retry; negative: none due
   float retryDelay_ = 1.0f;
 };

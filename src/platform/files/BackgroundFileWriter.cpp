@@ -32,6 +32,11 @@ void BackgroundFileWriter::Wait() {
   changed_.wait(lock, [this] { return !waiting_ && !running_; });
 }
 
+bool BackgroundFileWriter::Busy() {
+  std::lock_guard lock(mutex_);
+  return waiting_ || running_ || !finished_.empty();
+}
+
 std::vector<BackgroundFileWriter::Outcome> BackgroundFileWriter::TakeFinished() {
   std::lock_guard lock(mutex_);
   return std::exchange(finished_, {});

@@ -38,6 +38,8 @@ class BackgroundFileWriter {
   void Write(Produce produce);
   // Blocks until no write runs or waits.
   void Wait();
+  // Whether a write runs or waits, or an outcome is still to be taken.
+  bool Busy();
   // Outcomes of the writes finished since the previous call, oldest first.
   std::vector<Outcome> TakeFinished();
 
