@@ -94,7 +94,8 @@ int Run(int argc, char** argv) {
   cli.add_flag("--verbose", verbose, "log everything down to debug lines (see VOICENOTES_LOG)");
   std::string microphone;
   cli.add_option("--mic", microphone,
-                 "16-bit PCM WAV file played as the microphone (instead of the desktop's)");
+                 "audio file (WAV, FLAC, Ogg Vorbis, Opus) played as the microphone "
+                 "(instead of the desktop's)");
 
   auto* notes = cli.add_subcommand("notes", "work with a notes file");
   auto* show = notes->add_subcommand("show", "print the records of a notes file as JSON");
@@ -113,9 +114,9 @@ int Run(int argc, char** argv) {
   search->add_option("--file", notesFile, "notes file (default: the data folder's SaveData.xml)");
   notes->require_subcommand(1);
 
-  auto* recognize = cli.add_subcommand("recognize", "send a WAV file to the speech service");
+  auto* recognize = cli.add_subcommand("recognize", "send a recording to the speech service");
   std::string wav, language;
-  recognize->add_option("FILE.wav", wav, "16-bit PCM WAV file")->required();
+  recognize->add_option("FILE.wav", wav, "audio file (WAV, FLAC, Ogg Vorbis, Opus)")->required();
   recognize->add_option("--language", language, "recognition language code (e.g. en-GB)");
 
   try {
