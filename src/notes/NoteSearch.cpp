@@ -1,9 +1,14 @@
 #include "notes/NoteSearch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include <utf8proc.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vn {
 
@@ -15,6 +20,8 @@ constexpr utf8proc_option_t kFoldOptions = static_cast<utf8proc_option_t>(
 constexpr utf8proc_int32_t kCyrillicI = 0x0438;
 constexpr utf8proc_int32_t kBreve = 0x0306;
 constexpr utf8proc_int32_t kShortI = 0x0439;
+
+constexpr std::size_t kMostRefined = 4096;
 
 // Accents and points that only decorate a letter: the marks drawn above, below or through it
 // (classes 200 and up) and the Hebrew and Arabic vowel points (10 to 35). Lower classes belong to
@@ -118,8 +125,40 @@ void AppendOneLine(std::string_view text, std::string& out) {
   for (char c : text) out.push_back(c == '\n' || c == '\r' || c == '\t' ? ' ' : c);
 }
 
+// Where `word` first is in `text`. Sixteen places at a time are tested for the word's first and
+// last byte together (SSE2, in every x86-64), and only where both are there is the rest compared:
+// several times the speed of a byte-by-byte search on the short words typed first.
+std::size_t FindIn(std::string_view text, std::string_view word) {
+  const std::size_t k = word.size();
+  if (k == 0) return 0;
+  if (k > text.size()) return std::string_view::npos;
+  if (k == 1) {
+    const void* at = std::memchr(text.data(), word[0], text.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data())
+              : std::string_view::npos;
+  }
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(word[0]);
+  const __m128i last = _mm_set1_epi8(word[k - 1]);
+  for (; i + k - 1 + 16 <= text.size(); i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + k - 1));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask != 0) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(text.data() + i + bit + 1, word.data() + 1, k - 2) == 0) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  const std::size_t rest = text.substr(i).find(word);
+  return rest == std::string_view::npos ? rest : i + rest;
+}
+
 bool Contains(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
+  return FindIn(text, word) != std::string_view::npos;
 }
 
 }  // namespace
@@ -154,34 +193,49 @@ bool NoteSearchIndex::SameText(const SharedString& a, const SharedString& b) {
   return a->data() == b->data() && a->size() == b->size();
 }
 
-NoteSearchIndex::Note NoteSearchIndex::MakeNote(const Notes& note) {
+NoteSearchIndex::Note NoteSearchIndex::AppendNote(const Notes& note, std::string& joined) {
   Note made;
   made.title = note.shorttext;
   made.text = note.fulltext;
-  if (note.shorttext) AppendFolded(*note.shorttext, made.folded, nullptr);
-  made.titleSize = static_cast<std::uint32_t>(made.folded.size());
-  made.folded.push_back('\0');
-  if (note.fulltext) AppendFolded(*note.fulltext, made.folded, nullptr);
-  made.folded.shrink_to_fit();
+  made.start = joined.size();
+  if (note.shorttext) AppendFolded(*note.shorttext, joined, nullptr);
+  made.titleSize = static_cast<std::uint32_t>(joined.size() - made.start);
+  joined.push_back('\0');
+  if (note.fulltext) AppendFolded(*note.fulltext, joined, nullptr);
+  made.size = static_cast<std::uint32_t>(joined.size() - made.start);
+  joined.push_back('\0');
   return made;
 }
 
 bool NoteSearchIndex::SyncNotes(Cat& cat, const std::vector<Notes>* notes) {
   const std::size_t count = notes ? notes->size() : 0;
-  std::vector<Note>& old = cat.notes;
+  const std::vector<Note>& old = cat.notes;
   auto same = [&](std::size_t i, std::size_t j) {
     return SameText(old[i].title, (*notes)[j].shorttext) &&
            SameText(old[i].text, (*notes)[j].fulltext);
   };
   bool changed = old.size() != count;
+  if (!changed) {
+    std::size_t k = 0;
+    while (k < count && same(k, k)) ++k;
+    if (k == count) return false;
+  }
   std::vector<Note> fresh;
   fresh.reserve(count);
+  std::string joined;
+  joined.reserve(cat.joined.size());
   std::size_t i = 0;
   std::size_t j = 0;
-  // Walks both lists together, so a note put in or taken out keeps the rest from being refolded.
+  // Walks both lists together, so a note put in or taken out keeps the rest from being refolded:
+  // their folded text is copied over.
   while (j < count) {
     if (i < old.size() && same(i, j)) {
-      fresh.push_back(std::move(old[i++]));
+      Note kept = old[i++];
+      const std::size_t start = joined.size();
+      joined.append(cat.Of(kept));
+      joined.push_back('\0');
+      kept.start = start;
+      fresh.push_back(std::move(kept));
       ++j;
       continue;
     }
@@ -190,16 +244,38 @@ bool NoteSearchIndex::SyncNotes(Cat& cat, const std::vector<Notes>* notes) {
       ++i;
       continue;
     }
-    fresh.push_back(MakeNote((*notes)[j]));
+    fresh.push_back(AppendNote((*notes)[j], joined));
     const bool inserted = i < old.size() && j + 1 < count && same(i, j + 1);
     if (!inserted) ++i;
     ++j;
   }
-  old = std::move(fresh);
-  return changed;
+  joined.shrink_to_fit();
+  cat.joined = std::move(joined);
+  cat.notes = std::move(fresh);
+  return true;
+}
+
+bool NoteSearchIndex::Unchanged(const NotesData& data) const {
+  const std::size_t count = data._Cat ? data._Cat->size() : 0;
+  if (cats_.size() != count) return false;
+  for (std::size_t c = 0; c < count; ++c) {
+    const Category& category = (*data._Cat)[c];
+    const Cat& cat = cats_[c];
+    const std::size_t notes = category._Note ? category._Note->size() : 0;
+    if (!SameText(cat.name, category.name) || cat.notes.size() != notes) return false;
+    for (std::size_t n = 0; n < notes; ++n) {
+      const Notes& note = (*category._Note)[n];
+      if (!SameText(cat.notes[n].title, note.shorttext) ||
+          !SameText(cat.notes[n].text, note.fulltext))
+        return false;
+    }
+  }
+  return true;
 }
 
 bool NoteSearchIndex::Sync(const NotesData& data) {
+  // Called every frame while the search is in use: no change costs no allocation.
+  if (Unchanged(data)) return false;
   const std::size_t count = data._Cat ? data._Cat->size() : 0;
   bool changed = cats_.size() != count;
   std::vector<Cat> fresh(count);
@@ -244,7 +320,7 @@ bool NoteSearchIndex::Matches(const Cat& cat, const Note& note,
                               const std::vector<std::string>& words, bool& inTitle) {
   inTitle = true;
   for (const std::string& word : words) {
-    const std::size_t at = note.folded.find(word);
+    const std::size_t at = FindIn(cat.Of(note), word);
     if (at != std::string::npos && at < note.titleSize) continue;
     inTitle = false;
     if (at == std::string::npos && !Contains(cat.folded, word)) return false;
@@ -267,23 +343,42 @@ std::vector<SearchHit> NoteSearchIndex::Find(const std::vector<std::string>& wor
   const std::string& key = *std::max_element(
       words.begin(), words.end(),
       [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  std::vector<SearchHit> others;
+  auto add = [&](std::size_t c, std::size_t n) {
+    bool inTitle = false;
+    if (!Matches(cats_[c], cats_[c].notes[n], words, inTitle)) return;
+    (inTitle ? hits : others).push_back({static_cast<int>(c), static_cast<int>(n), inTitle});
+  };
   for (std::size_t c = 0; c < cats_.size(); ++c) {
     const Cat& cat = cats_[c];
-    const bool inName = Contains(cat.folded, key);
-    for (std::size_t n = 0; n < cat.notes.size(); ++n) {
-      const Note& note = cat.notes[n];
-      if (!inName && !Contains(note.folded, key)) continue;
-      bool inTitle = false;
-      if (Matches(cat, note, words, inTitle)) {
-        hits.push_back({static_cast<int>(c), static_cast<int>(n), inTitle});
-      }
+    if (Contains(cat.folded, key)) {
+      for (std::size_t n = 0; n < cat.notes.size(); ++n) add(c, n);
+      continue;
+    }
+    // One pass over the category; after a found note it goes on from the next.
+    const std::string_view joined(cat.joined);
+    std::size_t n = 0;
+    std::size_t from = 0;
+    while (n < cat.notes.size()) {
+      const std::size_t found = FindIn(joined.substr(from), key);
+      if (found == std::string_view::npos) break;
+      const std::size_t at = from + found;
+      while (n < cat.notes.size() && cat.notes[n].start + cat.notes[n].size < at) ++n;
+      if (n == cat.notes.size()) break;
+      add(c, n);
+      from = cat.notes[n].start + cat.notes[n].size;
+      ++n;
     }
   }
-  return TitlesFirst(std::move(hits));
+  // Found in category and note order: the title matches first, each part in that order.
+  hits.insert(hits.end(), others.begin(), others.end());
+  return hits;
 }
 
 std::vector<SearchHit> NoteSearchIndex::Refine(const std::vector<SearchHit>& candidates,
                                                const std::vector<std::string>& words) const {
+  // Checking many candidates one by one costs more than one pass over every category.
+  if (candidates.size() > kMostRefined) return Find(words);
   std::vector<SearchHit> hits;
   if (words.empty()) return hits;
   for (const SearchHit& candidate : candidates) {

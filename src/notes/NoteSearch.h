@@ -48,18 +48,26 @@ class NoteSearchIndex {
   struct Note {
     SharedString title;
     SharedString text;
-    // Folded title, a NUL, folded text.
-    std::string folded;
+    // Where the note lies in its category's `joined`: the folded title, a NUL, the folded text.
+    std::size_t start = 0;
     std::uint32_t titleSize = 0;
+    std::uint32_t size = 0;
   };
   struct Cat {
     SharedString name;
     std::string folded;
+    // The folded notes one after the other, each followed by a NUL, so that one pass over the
+    // category finds a word (a word holds no NUL, so no match spans two notes).
+    std::string joined;
     std::vector<Note> notes;
+    std::string_view Of(const Note& note) const {
+      return std::string_view(joined).substr(note.start, note.size);
+    }
   };
 
-  static Note MakeNote(const Notes& note);
+  static Note AppendNote(const Notes& note, std::string& joined);
   static bool SameText(const SharedString& a, const SharedString& b);
+  bool Unchanged(const NotesData& data) const;
   bool SyncNotes(Cat& cat, const std::vector<Notes>* notes);
   // Whether the note holds every word; `inTitle` tells whether all were in its title.
   static bool Matches(const Cat& cat, const Note& note, const std::vector<std::string>& words,

@@ -141,6 +141,23 @@ TEST(NoteSearch, SyncFollowsNotesAndCategoriesPutInAndTakenOut) {
   EXPECT_TRUE(index.Find(SearchWords("office")).empty());
 }
 
+TEST(NoteSearch, FindsAWordAtEveryPlaceOfALongText) {
+  // Long texts are searched sixteen bytes at a time: the word at every offset, across the block
+  // edges and at the very end, and near misses with the word's first and last letters.
+  for (std::size_t before = 0; before < 40; ++before) {
+    for (std::size_t after : {0u, 1u, 15u, 16u, 17u}) {
+      const std::string text = std::string(before, 'x') + "wo-rd w--d" + std::string(after, 'y');
+      NotesData data;
+      data._Cat = std::make_shared<std::vector<Category>>(std::vector<Category>{
+          MakeCategory("c", {MakeNote("", "wd"), MakeNote("", text.c_str())})});
+      NoteSearchIndex index;
+      index.Sync(data);
+      EXPECT_EQ(index.Find({"w--d"}), (Hits{{0, 1, false}})) << before << " " << after;
+      EXPECT_TRUE(index.Find({"word"}).empty()) << before << " " << after;
+    }
+  }
+}
+
 TEST(NoteSearch, AbsentTextsAndBrokenBytesMatchNothingButDoNotFail) {
   NotesData data;
   Notes empty;
