@@ -135,6 +135,8 @@ App::App(const AppOptions& options) : options_(options) {
   RegisterAllBehaviours(registry_);
 
   auto folder = std::make_shared<platform::DataFolder>(options_.dataDir);
+  lock_ = DataFolderLock::TryAcquire(folder->path());
+  if (!lock_) spdlog::warn("another voicenotes runs on {}", folder->path().string());
   engine_ = std::make_unique<platform::Engine>(
       platform::EngineOptions{options_.assetsDir / "scenes", &registry_});
   engine_->services().Set(folder);

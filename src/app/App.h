@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/DataFolderLock.h"
 #include "app/OfflineRecognizer.h"
 #include "app/ScriptRunner.h"
 #include "platform/android/DesktopActivity.h"
@@ -80,6 +81,8 @@ class App {
   void InstallAdsAndAnalytics(const platform::DataFolder& folder, const ServiceSettings& settings);
 
   AppOptions options_;
+  // Held while the app runs, so that `notes import` refuses to write behind its back.
+  std::unique_ptr<DataFolderLock> lock_;
   std::shared_ptr<OfflineRecognizer> offline_;  // outlives the engine, which may still send
   // The behaviour types its scenes may name; its own, so apps and tests never share one.
   platform::BehaviourRegistry registry_;

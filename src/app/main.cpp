@@ -9,6 +9,8 @@
 #include "app/App.h"
 #include "app/Logging.h"
 #include "app/NotesSearchCommand.h"
+#include "app/NotesExportCommand.h"
+#include "app/NotesImportCommand.h"
 #include "app/NotesShowCommand.h"
 #include "app/NotesTrashCommand.h"
 #include "app/OfflineRecognizer.h"
@@ -106,6 +108,24 @@ int Run(int argc, char** argv) {
   std::int64_t restoreId = 0;
   auto* restore =
       trash->add_option("--restore", restoreId, "put the entry of that id back into the notes");
+  auto* exportNotes = notes->add_subcommand("export", "write the notes as Markdown, text or JSON");
+  std::string exportFormat, exportOut;
+  bool exportForce = false;
+  exportNotes->add_option("--format", exportFormat, "markdown, text or json")
+      ->required()
+      ->check(CLI::IsMember({"markdown", "text", "json"}));
+  exportNotes->add_option("--out", exportOut, "the folder (markdown) or file to write")
+      ->required();
+  exportNotes->add_flag("--force", exportForce, "replace what is at --out");
+  exportNotes->add_option("--file", notesFile,
+                          "notes file (default: the data folder's SaveData.xml)");
+  auto* importNotes =
+      notes->add_subcommand("import", "add what an export or another notes file holds");
+  std::string importSource;
+  importNotes->add_option("PATH", importSource, "JSON export, notes file or Markdown folder")
+      ->required();
+  importNotes->add_option("--file", notesFile,
+                          "notes file (default: the data folder's SaveData.xml)");
   auto* search =
       notes->add_subcommand("search", "print the notes that hold every word, as JSON lines");
   std::string searchQuery;
@@ -139,6 +159,15 @@ int Run(int argc, char** argv) {
               ? (options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir) / "SaveData.xml"
               : std::filesystem::path(notesFile);
       return vn::RunNotesShow(file, std::cout, std::cerr);
+    }
+    if (exportNotes->parsed() || importNotes->parsed()) {
+      const auto file =
+          notesFile.empty()
+              ? (options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir) / "SaveData.xml"
+              : std::filesystem::path(notesFile);
+      return exportNotes->parsed()
+                 ? vn::RunNotesExport(file, exportFormat, exportOut, exportForce, std::cerr)
+                 : vn::RunNotesImport(importSource, file, std::cout, std::cerr);
     }
     if (search->parsed()) {
       const auto file =

@@ -1,0 +1,111 @@
+#include "app/NotesExportCommand.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "app/NotesShowCommand.h"
+#include "notes/NotesExport.h"
+#include "notes/NotesXmlReader.h"
+#include "platform/files/DataFolder.h"
+#include "platform/files/WholeFile.h"
+
+namespace vn {
+
+namespace {
+
+// The records of `file`; a missing file holds none. False with `error` set when it cannot be read.
+bool LoadNotes(const std::filesystem::path& file, NotesData& data, std::string& error) {
+  auto read = platform::ReadWholeFile(file);
+  if (!read.ok) {
+    error = read.missing ? file.string() + ": no such file" : read.error;
+    return false;
+  }
+  try {
+    auto bytes = std::make_shared<std::string>(std::move(read.bytes));
+    if (!StripBom(*bytes).empty()) data = ReadNotesXmlInPlace(std::move(bytes));
+  } catch (const NotesXmlError& e) {
+    error = file.string() + " is not a notes file: " + e.what();
+    return false;
+  }
+  return true;
+}
+
+std::string WriteMarkdown(const NotesData& data, const std::filesystem::path& folder) {
+  const MarkdownExport files = ExportMarkdown(data);
+  try {
+    platform::CreatePrivateFolders(folder);
+    for (const auto& sub : files.folders) platform::CreatePrivateFolders(folder / sub);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return e.what();
+  }
+  for (const auto& file : files.files)
+    if (auto written = platform::ReplaceFileAtomically(folder / file.path, file.bytes); !written)
+      return written.error;
+  return {};
+}
+
+}  // namespace
+
+std::string ExportMarkdownTo(const std::filesystem::path& file,
+                             const std::filesystem::path& folder) {
+  NotesData data;
+  std::string error;
+  if (!LoadNotes(file, data, error)) return error;
+  return WriteMarkdown(data, folder);
+}
+
+int RunNotesExport(const std::filesystem::path& file, std::string_view format,
+                   const std::filesystem::path& out, bool force, std::ostream& err) {
+  constexpr std::string_view kCommand = "notes export: ";
+  if (format != "markdown" && format != "text" && format != "json") {
+    err << kCommand << "unknown format \"" << format << "\" (markdown, text or json)\n";
+    return 1;
+  }
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(out, ec);
+  if (std::filesystem::exists(status)) {
+    if (!force) {
+      err << kCommand << out.string() << " exists already; add --force to replace it\n";
+      return 1;
+    }
+    if (format == "markdown" && !std::filesystem::is_directory(out, ec)) {
+      err << kCommand << out.string() << " is not a folder\n";
+      return 1;
+    }
+    if (format != "markdown" && std::filesystem::is_directory(out, ec)) {
+      err << kCommand << out.string() << " is a folder\n";
+      return 1;
+    }
+  }
+
+  std::string error;
+  if (format == "json") {
+    std::ostringstream json, showErr;
+    if (RunNotesShow(file, json, showErr) != 0) {
+      const std::string message = showErr.str();
+      err << kCommand << message.substr(message.find(": ") + 2);
+      return 1;
+    }
+    if (auto written = platform::ReplaceFileAtomically(out, json.str()); !written)
+      error = written.error;
+  } else {
+    NotesData data;
+    if (!LoadNotes(file, data, error)) {
+      err << kCommand << error << "\n";
+      return 1;
+    }
+    if (format == "text") {
+      if (auto written = platform::ReplaceFileAtomically(out, ExportText(data)); !written)
+        error = written.error;
+    } else {
+      error = WriteMarkdown(data, out);
+    }
+  }
+  if (!error.empty()) {
+    err << kCommand << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vn
