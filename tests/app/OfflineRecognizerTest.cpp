@@ -244,6 +244,9 @@ TEST_F(NoServiceKey, ARecognizerThatCannotBeRestartedFailsTheHeldTakeInWords) {
   options.tries = 3;
   SpeechSettings settings = testing_support::TestSettings("");
   settings.apiKey.clear();
+  // A recognizer started anew loads its decoder before it answers: seconds under a sanitizer on
+  // a busy machine, longer than the test settings' usual limit.
+  settings.requestTimeout = std::chrono::seconds(60);
   std::shared_ptr<OfflineRecognizer> recognizer = UseOfflineRecognizerWithoutKey(settings, options);
   ASSERT_NE(recognizer, nullptr) << settings.unavailable;
   testing_support::SpeechEngine speech(settings);
