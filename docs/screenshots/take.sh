@@ -107,6 +107,12 @@ tap btnMain
 clock 7300
 tap btnSettings
 tap btnTrash"
+shot search "tap btnSearch
+type SearchField \"remember\"
+frames 2"
+shot search-none "tap btnSearch
+type SearchField \"umbrella\"
+frames 2"
 
 open="tap 0000Category
 tap btnAddNote"
