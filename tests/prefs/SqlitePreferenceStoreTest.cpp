@@ -147,13 +147,18 @@ class LockHolder {
     ::close(toChild[0]);
     ::close(fromChild[1]);
     stdin_ = toChild[1];
-    char said[7] = {};
-    locked_ = ::read(fromChild[0], said, 6) == 6 && std::string(said) == "locked";
-    ::close(fromChild[0]);
+    // Its whole line is read, and the pipe stays open while it runs: a write into a closed pipe
+    // would end it, and the lock with it, before the test is done.
+    stdout_ = fromChild[0];
+    std::string said;
+    char c = 0;
+    while (said.size() < 16 && ::read(stdout_, &c, 1) == 1 && c != '\n') said += c;
+    locked_ = said == "locked";
   }
   ~LockHolder() {
     if (stdin_ >= 0) ::close(stdin_);
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    if (stdout_ >= 0) ::close(stdout_);
   }
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
@@ -162,6 +167,7 @@ class LockHolder {
  private:
   pid_t pid_ = -1;
   int stdin_ = -1;
+  int stdout_ = -1;
   bool locked_ = false;
 };
 
