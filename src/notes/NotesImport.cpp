@@ -151,7 +151,7 @@ class JsonNotesReader : public json::json_sax_t {
     }
     if (kind != Scalar::Text || !textKey) return Fail("\"" + key_ + "\" has the wrong type");
     auto& category = data._Cat->back();
-    SharedString text(std::move(text_));
+    SharedString text = Keep(text_);
     if (key_ == "name")
       category.name = std::move(text);
     else if (key_ == "shorttext")
@@ -161,9 +161,24 @@ class JsonNotesReader : public json::json_sax_t {
     return true;
   }
 
+  // The texts go one after another into large blocks that the records view, instead of an
+  // allocation each: a large export then costs little more than its characters.
+  SharedString Keep(const std::string& text) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    if (!block_ || block_->capacity() - block_->size() < text.size()) {
+      block_ = std::make_shared<std::string>();
+      block_->reserve(std::max(kBlock, text.size()));
+    }
+    const std::size_t at = block_->size();
+    // Within the reserved capacity, so the texts viewed so far never move.
+    block_->append(text);
+    return SharedString(block_, std::string_view(block_->data() + at, text.size()));
+  }
+
   std::vector<Context> stack_;
   std::string key_;
   std::string text_;
+  std::shared_ptr<std::string> block_;
 };
 
 struct FrontMatter {
