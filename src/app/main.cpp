@@ -8,15 +8,17 @@
 
 #include "app/App.h"
 #include "app/Logging.h"
-#include "app/NotesSearchCommand.h"
 #include "app/NotesExportCommand.h"
 #include "app/NotesImportCommand.h"
+#include "app/NotesSearchCommand.h"
 #include "app/NotesShowCommand.h"
 #include "app/NotesTrashCommand.h"
 #include "app/OfflineRecognizer.h"
 #include "app/RecognizeCommand.h"
 #include "app/SettingsError.h"
 #include "app/SpeechSettings.h"
+#include "core/Global.h"
+#include "screen/SaveErrorBar.h"
 
 #ifdef VN_WITH_PLAYER
 #include "player/Window.h"
@@ -219,6 +221,16 @@ int Run(int argc, char** argv) {
     window.useShareSink = [&](std::shared_ptr<vn::platform::ShareSink> sink) {
       app.UseShareSink(std::move(sink));
     };
+    window.closingQuestion = [&]() -> std::optional<vn::player::ClosingQuestion> {
+      const std::string failure = app.SaveFailure();
+      if (failure.empty()) return std::nullopt;
+      const int shown = vn::Global(app.engine()).LANGUAGE();
+      auto label = [shown](vn::SaveText text) { return vn::SaveLabel(shown, text); };
+      return vn::player::ClosingQuestion{
+          vn::ClosingQuestionText(shown, failure), label(vn::SaveText::Stay),
+          label(vn::SaveText::SaveElsewhere), label(vn::SaveText::QuitAnyway)};
+    };
+    window.saveCopyTo = [&](const std::filesystem::path& file) { return app.SaveCopyTo(file); };
     return vn::player::RunWindow(
         argc, argv, app.engine(), window,
         vn::player::ScriptRun([&](std::istream& in, const vn::player::FrameHook& afterEachFrame) {

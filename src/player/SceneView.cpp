@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <spdlog/spdlog.h>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -56,6 +57,8 @@ SceneView::SceneView(platform::Engine& engine, const std::filesystem::path& asse
     // The app finished itself (its way out): the window closes and the program ends normally.
     if (engine_.quitting()) {
       StopClock();
+      // Nothing is left to stay for: the close guard is for the user closing the window.
+      mayClose_ = nullptr;
       close();
       QCoreApplication::exit(0);
     }
@@ -204,6 +207,14 @@ bool SceneView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
     if (HandleKey(static_cast<const QKeyEvent&>(*event))) return true;
   return QWidget::eventFilter(watched, event);
+}
+
+void SceneView::closeEvent(QCloseEvent* event) {
+  if (mayClose_ && !mayClose_()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void SceneView::changeEvent(QEvent* event) {

@@ -46,6 +46,9 @@ class SceneView : public QWidget {
   // frame that someone else runs (a script), before the window handles input again.
   void Refresh();
 
+  // Asked when the user closes the window; false keeps it open.
+  void SetCloseGuard(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
+
   const CanvasLayout& layout() const { return layout_; }
   const NativeControls& controls() const { return *controls_; }
 
@@ -59,6 +62,7 @@ class SceneView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -76,6 +80,7 @@ class SceneView : public QWidget {
   CanvasLayout layout_;
   std::unique_ptr<NativeControls> controls_;
   std::function<bool(const platform::GameObject*)> hosts_;  // labels a native widget shows
+  std::function<bool()> mayClose_;
   std::uint64_t shown_ = 0;  // the painter's signature of what was last asked to be painted
   QTimer clock_;
   QElapsedTimer elapsed_;

@@ -7,10 +7,13 @@
 #include <spdlog/spdlog.h>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImageWriter>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QUrl>
 
 #include "platform/android/DesktopActivity.h"
@@ -95,6 +98,50 @@ class LentShareSheet {
   std::function<void(std::shared_ptr<platform::ShareSink>)> use_;
 };
 
+ClosingAnswer AskInADialog(QWidget& window, const ClosingQuestion& question) {
+  QMessageBox box(QMessageBox::Warning, window.windowTitle(), QString::fromStdString(question.text),
+                  QMessageBox::NoButton, &window);
+  QPushButton* stay = box.addButton(QString::fromStdString(question.stay), QMessageBox::RejectRole);
+  QPushButton* elsewhere =
+      box.addButton(QString::fromStdString(question.saveElsewhere), QMessageBox::AcceptRole);
+  box.addButton(QString::fromStdString(question.quit), QMessageBox::DestructiveRole);
+  box.setDefaultButton(stay);
+  box.setEscapeButton(stay);
+  box.exec();
+  if (box.clickedButton() == stay || !box.clickedButton()) return {ClosingAnswer::Stay, {}};
+  if (box.clickedButton() != elsewhere) return {ClosingAnswer::Quit, {}};
+  const QString file = QFileDialog::getSaveFileName(
+      &window, QString::fromStdString(question.saveElsewhere), QString(), "XML (*.xml)");
+  // Cancelling the file chooser is staying: nothing was decided about the changes.
+  if (file.isEmpty()) return {ClosingAnswer::Stay, {}};
+  return {ClosingAnswer::SaveElsewhere, std::filesystem::path(file.toStdString())};
+}
+
+// Closing goes ahead when it loses nothing, when the user says to quit, or once the changes are
+// in the file the user chose; a copy that fails is said and asked about again.
+std::function<bool()> CloseGuard(QWidget& window, const WindowOptions& options) {
+  if (!options.closingQuestion) return {};
+  return [&window, options] {
+    std::optional<ClosingQuestion> question = options.closingQuestion();
+    if (!question) return true;
+    const std::string asked = question->text;
+    for (;;) {
+      const ClosingAnswer answer = options.answerClosing ? options.answerClosing(*question)
+                                                         : AskInADialog(window, *question);
+      if (answer.choice == ClosingAnswer::Quit) {
+        spdlog::warn("closed with the notes not saved");
+        return true;
+      }
+      if (answer.choice == ClosingAnswer::Stay) return false;
+      const std::string failure = options.saveCopyTo ? options.saveCopyTo(answer.file)
+                                                     : std::string("no way to save a copy");
+      if (failure.empty()) return true;
+      spdlog::error("cannot save the notes as {}: {}", answer.file.string(), failure);
+      question->text = asked + "\n\n" + answer.file.string() + ": " + failure;
+    }
+  };
+}
+
 void UseSceneFont() {
   // Noto covers every script of the string table; Qt falls back within the family's siblings.
   if (QFontDatabase::hasFamily("Noto Sans")) {
@@ -163,6 +210,7 @@ int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOpti
   SceneView view(engine, options.assetsDir);
   view.setWindowTitle("voicenotes");
   view.resize(options.width, options.height);
+  view.SetCloseGuard(CloseGuard(view, options));
   view.show();
   LentShareSheet shareSheet(view, options, engine);
 

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace vn::platform {
 class Engine;
@@ -13,6 +14,17 @@ class ShareSink;
 }  // namespace vn::platform
 
 namespace vn::player {
+
+// What the window asks when closing it now would lose changes, in the interface's language.
+struct ClosingQuestion {
+  std::string text;                       // what would be lost, and why
+  std::string stay, saveElsewhere, quit;  // the three answers' labels
+};
+
+struct ClosingAnswer {
+  enum Choice { Stay, SaveElsewhere, Quit } choice = Stay;
+  std::filesystem::path file;  // where to save, with SaveElsewhere
+};
 
 struct WindowOptions {
   std::filesystem::path assetsDir;  // holds sprites/ and sounds/
@@ -32,6 +44,13 @@ struct WindowOptions {
   std::function<void()> servicesReady;
   // Receives the window's share sheet while the window is open, and null when it closes.
   std::function<void(std::shared_ptr<platform::ShareSink>)> useShareSink;
+  // Asked as the user closes the window: the question when closing would lose changes (the
+  // last save failed), else nothing, and the window closes.
+  std::function<std::optional<ClosingQuestion>()> closingQuestion;
+  // Saves the notes to the file the user chose; the empty text when it worked, else why not.
+  std::function<std::string(const std::filesystem::path&)> saveCopyTo;
+  // Gets the user's answer; a dialog with the three buttons and a file chooser when not given.
+  std::function<ClosingAnswer(const ClosingQuestion&)> answerClosing;
 };
 
 // Run after every engine frame of a script, so the window follows what the script does.

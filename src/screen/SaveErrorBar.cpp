@@ -116,6 +116,11 @@ const std::string& SaveLabel(int language, SaveText text) {
   return it->second[static_cast<size_t>(text)];
 }
 
+std::string ClosingQuestionText(int language, const std::string& failure) {
+  return SaveLabel(language, SaveText::CloseAsk) + "\n\n" +
+         WithReason(SaveLabel(language, SaveText::NotSaved), failure);
+}
+
 xmldata* SaveErrorBar::Notes() {
   if (!notes_) notes_ = engine().FindObjectOfType<xmldata>();
   return notes_.get();

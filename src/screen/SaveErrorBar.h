@@ -18,6 +18,8 @@ class xmldata;
 enum class SaveText { NotSaved, Retry, ReadOnly, CloseAsk, Stay, SaveElsewhere, QuitAnyway };
 // The text in the language; "%s" in NotSaved and ReadOnly stands for the reason.
 const std::string& SaveLabel(int language, SaveText text);
+// The question asked when the window closes while the last save has failed, with the reason.
+std::string ClosingQuestionText(int language, const std::string& failure);
 
 // The bar at the top of the notes screen that stays while the notes are not saved: the last save
 // failed (with btnRetrySave) or the notes file could not be loaded and is not saved over. It says

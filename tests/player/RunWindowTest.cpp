@@ -1,14 +1,19 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QWidget>
 
 #include "ControlsScene.h"
 #include "PlayerTestSupport.h"
@@ -52,6 +57,7 @@ struct RunFixture {
             hook();
           });
           const int code = runner.Run(in, err);
+          if (afterScript) afterScript();
           if (auto* audio = dynamic_cast<player::QtAudioOutput*>(
                   engine.services().Get<platform::AudioOutput>().get()))
             played = audio->played();
@@ -70,7 +76,14 @@ struct RunFixture {
   int hookedFrames = 0;
   std::map<std::string, int> played;  // by the window's sound output, as the script ended
   bool qtMicrophoneDuring = false;
+  std::function<void()> afterScript;  // runs in the open window once the script has run
 };
+
+QWidget* ShownWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && widget->windowTitle() == "voicenotes") return widget;
+  return nullptr;
+}
 
 TEST(RunWindow, RunsTheScriptInTheWindowAndSavesWhatItShows) {
   RunFixture f;
@@ -159,6 +172,77 @@ TEST(RunWindow, LendsTheEngineItsSoundAndMicrophoneOnlyWhileOpen) {
     EXPECT_TRUE(after->devices().empty());
     if (throughTheApp) {
       EXPECT_EQ(handedOver, (std::vector<std::string>{"qt", "none"}));
+    }
+  }
+}
+
+// Closing the window while the notes are not saved asks first; only an answer that loses
+// nothing the user did not give up closes it.
+TEST(RunWindow, ClosingWhileTheNotesAreNotSavedAsksFirst) {
+  using Answer = player::ClosingAnswer;
+  struct Case {
+    const char* what;
+    bool unsaved;
+    std::vector<Answer> answers;     // given in turn; Stay once they run out
+    std::vector<std::string> fails;  // what each copy saved says, in turn; empty: it worked
+    bool closes;
+    int asked;
+  } cases[] = {
+      {"nothing unsaved", false, {}, {}, true, 0},
+      {"stay", true, {{Answer::Stay, {}}}, {}, false, 1},
+      {"quit", true, {{Answer::Quit, {}}}, {}, true, 1},
+      {"saved to another file", true, {{Answer::SaveElsewhere, "copy.xml"}}, {""}, true, 1},
+      {"the copy fails, then stay",
+       true,
+       {{Answer::SaveElsewhere, "copy.xml"}, {Answer::Stay, {}}},
+       {"No space left on device"},
+       false,
+       2},
+      {"the copy fails, then another works",
+       true,
+       {{Answer::SaveElsewhere, "full/copy.xml"}, {Answer::SaveElsewhere, "copy.xml"}},
+       {"No space left on device", ""},
+       true,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunFixture f;
+    std::vector<std::string> questions;
+    std::vector<fs::path> copies;
+    f.options.closingQuestion = [&]() -> std::optional<player::ClosingQuestion> {
+      if (!c.unsaved) return std::nullopt;
+      return player::ClosingQuestion{"Not saved: Read-only file system", "Stay", "Save as", "Quit"};
+    };
+    f.options.answerClosing = [&](const player::ClosingQuestion& question) {
+      questions.push_back(question.text);
+      return questions.size() <= c.answers.size() ? c.answers[questions.size() - 1] : Answer{};
+    };
+    f.options.saveCopyTo = [&](const fs::path& file) {
+      copies.push_back(file);
+      return copies.size() <= c.fails.size() ? c.fails[copies.size() - 1] : std::string();
+    };
+    bool closed = false;
+    bool shownAfter = true;
+    f.afterScript = [&] {
+      QWidget* window = ShownWindow();
+      ASSERT_NE(window, nullptr);
+      closed = window->close();
+      shownAfter = window->isVisible();
+    };
+    EXPECT_EQ(f.Run("frames 1\n"), 0) << f.err.str();
+    EXPECT_EQ(closed, c.closes);
+    EXPECT_EQ(shownAfter, !c.closes);
+    ASSERT_EQ(static_cast<int>(questions.size()), c.asked);
+    size_t saves = 0;
+    for (const auto& a : c.answers) saves += a.choice == Answer::SaveElsewhere ? 1 : 0;
+    EXPECT_EQ(copies.size(), std::min(saves, questions.size()));
+    if (c.asked > 0) {
+      EXPECT_EQ(questions[0], "Not saved: Read-only file system");
+    }
+    // A copy that failed is said in the question asked again.
+    if (c.asked > 1) {
+      EXPECT_NE(questions[1].find("No space left on device"), std::string::npos) << questions[1];
     }
   }
 }
