@@ -42,6 +42,7 @@ TEST(ScriptRunnerTest, BadLinesStopTheRunNamingTheLine) {
       {"scroll btnMain 10\n", "script line 1: \"btnMain\" is not a viewport"},
       {"scroll Main/Canvas/CatList/CatView -5\n", "script line 1: expected an offset"},
       // Numbers out of range would overflow a conversion or run for ever.
+      {"frames 216001\n", "script line 1: expected a frame count from 0 to 216000, got \"216001\""},
       {"frames 2147483648\n", "script line 1: expected a frame count"},
       {"frames 2.5\n", "script line 1: expected a frame count"},
       {"frames -1\n", "script line 1: expected a frame count"},

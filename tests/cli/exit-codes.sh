@@ -43,6 +43,9 @@ check 1 /dev/full "script line 1: cannot write the output" \
   --data-dir "$data" --headless --script "$work/prefs.txt"
 check 0 /dev/null "" --version
 check 0 /dev/null "" --data-dir "$data" --headless --script "$work/prefs.txt"
+# The longest run a script may ask for at once is no usage error (one more frame is).
+printf 'frames 216000\n' >"$work/longest.txt"
+check 0 /dev/null "" --data-dir "$data" --headless --script "$work/longest.txt"
 
 [ "$failed" -eq 0 ] && echo "exit codes: all as expected"
 exit "$failed"

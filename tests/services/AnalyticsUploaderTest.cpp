@@ -67,32 +67,36 @@ TEST(AnalyticsUploaderTest, LinesGoInBatchesWhenEnoughWaitOrTheOldestHasWaited) 
   EXPECT_EQ(test::Bytes(dir / "outbox"), "{\"n\":5}\n");
 }
 
-// Nothing is lost to a failing endpoint: the batch is kept, tried again later, and what was
-// added meanwhile follows; an outbox left by an earlier run goes out first.
-TEST(AnalyticsUploaderTest, FailedBatchesAreKeptAndSentLaterAcrossRuns) {
-  test::TempDir dir;
-  LoopbackPeer peer;
-  peer.Script("/lines", {500, "down"});
-  {
+// Nothing is lost to a refusing endpoint (down, or asking to slow down): the batch is kept,
+// tried again later, and what was added meanwhile follows; an outbox left by an earlier run goes
+// out first.
+TEST(AnalyticsUploaderTest, RefusedBatchesAreKeptAndSentLaterAcrossRuns) {
+  for (const int refusal : {500, 503, 429, 408}) {
+    SCOPED_TRACE(refusal);
+    test::TempDir dir;
+    LoopbackPeer peer;
+    peer.Script("/lines", {refusal, "not now"});
+    {
+      Upload u(dir / "outbox", peer.base() + "/lines");
+      AnalyticsUploader up(u.options);
+      for (const char* line : {"a", "b", "c"}) up.Add(line);
+      u.RunUntil(up, 1.0f);
+      up.Add("d");
+      u.RunUntil(up, 20.0f);
+      EXPECT_EQ(peer.requests().size(), 1u) << "no second try within the wait";
+      EXPECT_EQ(up.waiting(), 4u);
+    }
+    EXPECT_EQ(test::Bytes(dir / "outbox"), "a\nb\nc\nd\n");
+    peer.Clear();
+    peer.Script("/lines", {200, "{}"});
     Upload u(dir / "outbox", peer.base() + "/lines");
     AnalyticsUploader up(u.options);
-    for (const char* line : {"a", "b", "c"}) up.Add(line);
-    u.RunUntil(up, 1.0f);
-    up.Add("d");
-    u.RunUntil(up, 20.0f);
-    EXPECT_EQ(peer.requests().size(), 1u) << "no second try within the wait";
-    EXPECT_EQ(up.waiting(), 4u);
+    up.Add("e");
+    u.RunUntil(up, 6.0f);
+    EXPECT_EQ(Bodies(peer), (std::vector<std::string>{"a\nb\nc\n", "d\ne\n"}));
+    EXPECT_EQ(up.waiting(), 0u);
+    EXPECT_EQ(test::Bytes(dir / "outbox"), "");
   }
-  EXPECT_EQ(test::Bytes(dir / "outbox"), "a\nb\nc\nd\n");
-  peer.Clear();
-  peer.Script("/lines", {200, "{}"});
-  Upload u(dir / "outbox", peer.base() + "/lines");
-  AnalyticsUploader up(u.options);
-  up.Add("e");
-  u.RunUntil(up, 6.0f);
-  EXPECT_EQ(Bodies(peer), (std::vector<std::string>{"a\nb\nc\n", "d\ne\n"}));
-  EXPECT_EQ(up.waiting(), 0u);
-  EXPECT_EQ(test::Bytes(dir / "outbox"), "");
 }
 
 TEST(AnalyticsUploaderTest, UnreachableEndpointKeepsLinesWithinTheLimit) {
