@@ -293,6 +293,10 @@ void NativeControls::SyncField(platform::InputField& field, const PlacedObject& 
     if (edit.isReadOnly() == field.interactable) edit.setReadOnly(!field.interactable);
   }
   if (widget.isHidden() == reachable) widget.setVisible(reachable);
+  if (field.focusWanted && reachable) {
+    widget.setFocus(Qt::OtherFocusReason);
+    field.focusWanted = false;
+  }
   // A field that follows its end (the transcripts) is read from there: once the field has its
   // place and font after the app changed its text, the cursor goes to the end and the view
   // follows it, so the newest words are never out of sight.

@@ -64,7 +64,10 @@ void Search::Open() {
   window->SetActive(true);
   Relabel();
   search_.Sync(ui->ndata);
-  if (field) field->SetTextWithoutNotify("");
+  if (field) {
+    field->SetTextWithoutNotify("");
+    field->focusWanted = true;  // typing goes straight into it
+  }
   Refresh();
 }
 

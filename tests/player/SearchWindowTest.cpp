@@ -90,7 +90,8 @@ TEST(SearchWindow, TypingIntoTheFieldFiltersAndAResultOpensItsNote) {
   EXPECT_FALSE(line->isHidden());
   EXPECT_EQ(line->placeholderText().toStdString(), "Find in your notes");
 
-  line->setFocus();
+  EXPECT_EQ(w.view->focusWidget(), line) << "the field opens with the keyboard";
+  EXPECT_FALSE(field->focusWanted);
   // Text of another script arrives as an input method commits it.
   line->insert(QString::fromUtf8("Молоко"));
   w.Frames(2);

@@ -32,6 +32,9 @@ class InputField final : public Component {
   // Text the app adds is read from the end: the window keeps a changed text's end in view.
   bool followEnd = false;
   bool interactable = true;
+  // Set by the app to give the field the keyboard (the window does, once the field is shown,
+  // and clears it); headless runs have no keyboard to give.
+  bool focusWanted = false;
   std::vector<TapAction> onValueChanged;
 
  private:
