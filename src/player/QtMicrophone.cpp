@@ -61,8 +61,14 @@ QtMicrophone::~QtMicrophone() {
   Stop();
 }
 
+void QtMicrophone::Close() {
+  Stop();
+  closed_ = true;
+}
+
 std::vector<std::string> QtMicrophone::devices() const {
   std::vector<std::string> names;
+  if (closed_) return names;
   for (const QAudioDevice& d : QMediaDevices::audioInputs())
     names.push_back(d.description().toStdString());
   return names;
@@ -70,7 +76,7 @@ std::vector<std::string> QtMicrophone::devices() const {
 
 std::shared_ptr<platform::AudioClip> QtMicrophone::Start(const std::string& device, bool loop,
                                                          int lengthSec, int frequency) {
-  if (lengthSec < 1 || lengthSec > kMaxLengthSec || frequency < 1) return nullptr;
+  if (closed_ || lengthSec < 1 || lengthSec > kMaxLengthSec || frequency < 1) return nullptr;
   QAudioDevice qdevice;
   if (!FindDevice(device, qdevice)) return nullptr;
   QAudioFormat format;

@@ -17,7 +17,8 @@ namespace vn::player {
 // The desktop's microphones through Qt Multimedia. Devices are named by their descriptions.
 // One device records at a time; what it captured since the last Poll is written into the clip
 // at each Poll (a looping clip wraps around, another one ends the recording when full).
-// The desktop asks no permission. Needs a running QCoreApplication while it exists.
+// The desktop asks no permission. Needs a running QCoreApplication while it records: its owner
+// closes it before the application goes, and a closed microphone has no devices.
 class QtMicrophone : public platform::Microphone {
  public:
   QtMicrophone();
@@ -32,6 +33,8 @@ class QtMicrophone : public platform::Microphone {
   bool HasUserAuthorizedPermission() const override { return true; }
   void RequestUserPermission() override {}
   void Poll(float engineTime) override;
+  // Lets go of every Qt Multimedia object for good, whoever still holds the microphone.
+  void Close();
 
  private:
   bool Mine(const std::string& device) const { return device.empty() || device == device_; }
@@ -46,6 +49,7 @@ class QtMicrophone : public platform::Microphone {
   std::shared_ptr<platform::AudioClip> clip_;
   bool loop_ = true;
   bool recording_ = false;
+  bool closed_ = false;
   int position_ = 0;
 };
 

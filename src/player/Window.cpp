@@ -47,17 +47,17 @@ class WindowServices {
         std::make_shared<QtAudioOutput>(options.assetsDir / "sounds"));
     engine_.services().Set<platform::UrlOpener>(std::make_shared<DesktopUrlOpener>());
     if (!options.qtMicrophone) return;
-    ownsMicrophone_ = true;
+    microphone_ = std::make_shared<QtMicrophone>();
     if (useMicrophone_)
-      useMicrophone_(MakeQtMicrophone());
+      useMicrophone_(microphone_);
     else
-      microphonePoller_ = platform::InstallMicrophone(engine_, MakeQtMicrophone());
+      microphonePoller_ = platform::InstallMicrophone(engine_, microphone_);
   }
   ~WindowServices() {
     engine_.services().Set<platform::AudioOutput>(std::shared_ptr<platform::AudioOutput>());
     engine_.services().Set<platform::UrlOpener>(
         std::make_shared<platform::LoggingUrlOpener>(engine_));
-    if (!ownsMicrophone_) return;
+    if (!microphone_) return;
     auto none = std::make_shared<platform::NoMicrophone>();
     if (useMicrophone_) {
       useMicrophone_(none);
@@ -65,6 +65,8 @@ class WindowServices {
       engine_.RemovePoller(microphonePoller_);
       engine_.services().Set<platform::Microphone>(none);
     }
+    // Whoever still holds it, its Qt Multimedia objects go now, before the QApplication can.
+    microphone_->Close();
   }
   WindowServices(const WindowServices&) = delete;
   WindowServices& operator=(const WindowServices&) = delete;
@@ -73,7 +75,7 @@ class WindowServices {
   platform::Engine& engine_;
   std::function<void(std::shared_ptr<platform::Microphone>)> useMicrophone_;
   int microphonePoller_ = 0;
-  bool ownsMicrophone_ = false;
+  std::shared_ptr<QtMicrophone> microphone_;  // null when the window lends none
 };
 
 // Lends the window's share sheet to the app while the window is open.

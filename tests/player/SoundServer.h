@@ -41,14 +41,15 @@ class SoundServer : public ::testing::Environment {
     running_ = code == 0 && std::filesystem::exists(fifo_);
   }
 
+  // Qt Multimedia stays connected to the server until the program's very end, so the server
+  // is stopped, and its folder removed, once this process is gone, never while it exits.
   void TearDown() override {
-    if (!dir_.empty()) {
-      if (running_) QProcess::execute("pulseaudio", {"--kill"});
-      // The server may still be removing its own files.
-      std::error_code ec;
-      for (int i = 0; i < 10 && (std::filesystem::remove_all(dir_, ec), ec); ++i)
-        QThread::msleep(50);
-    }
+    if (dir_.empty()) return;
+    const QString stopLater =
+        "exec </dev/null >/dev/null 2>&1; while kill -0 \"$1\"; do sleep 0.1; done; "
+        "[ \"$3\" = 1 ] && pulseaudio --kill; sleep 0.5; rm -rf \"$2\"";
+    QProcess::startDetached("sh", {"-c", stopLater, "sh", QString::number(::getpid()),
+                                   QString::fromStdString(dir_.string()), running_ ? "1" : "0"});
   }
 
   bool running() const { return running_; }
