@@ -172,6 +172,7 @@ App::App(const AppOptions& options) : options_(options) {
   InstallAdsAndAnalytics(*folder, settings.services);
 
   engine_->services().Set(std::make_shared<platform::SystemLanguageService>());
+  engine_->services().Set<platform::FolderPicker>(folders_);
   shares_ = std::make_shared<platform::ShareRecorder>();
   std::shared_ptr<platform::ShareSink> sink = shares_;
   if (!settings.shareCommand.empty()) {
@@ -303,6 +304,14 @@ std::unique_ptr<ScriptRunner> App::MakeRunner(std::ostream& out) {
     if (args.empty() || !std::filesystem::is_regular_file(wav, ec))
       throw ScriptError("mic needs a WAV file, got " + QuoteInput(args));
     UseMicrophone(platform::MakeFileMicrophone(wav));
+  });
+  runner->AddCommand("export", [this](std::string_view args) {
+    if (args.empty()) throw ScriptError("export needs the folder to export into");
+    folders_->SetExport(std::filesystem::path(std::string(args)));
+  });
+  runner->AddCommand("import", [this](std::string_view args) {
+    if (args.empty()) throw ScriptError("import needs the folder or file to import from");
+    folders_->SetImport(std::filesystem::path(std::string(args)));
   });
   runner->AddCommand("shares", [this, &out](std::string_view) {
     for (const auto& shared : shares_->TakeNew())

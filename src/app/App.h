@@ -11,6 +11,7 @@
 #include "app/DataFolderLock.h"
 #include "app/OfflineRecognizer.h"
 #include "app/ScriptRunner.h"
+#include "app/ScriptedFolderPicker.h"
 #include "platform/android/DesktopActivity.h"
 #include "platform/audio/Microphone.h"
 #include "platform/engine/Engine.h"
@@ -90,6 +91,7 @@ class App {
   int microphonePoller_ = 0;
   std::shared_ptr<platform::DesktopActivity> activity_;
   std::shared_ptr<platform::ShareRecorder> shares_;
+  std::shared_ptr<ScriptedFolderPicker> folders_ = std::make_shared<ScriptedFolderPicker>();
   bool shareCommand_ = false;
 };
 

@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/NotesFileRead.h"
+#include "notes/NotesXmlReader.h"
+#include "platform/files/WholeFile.h"
 
 namespace vn {
 
@@ -45,10 +46,19 @@ nlohmann::json DocumentJson(const NotesData& data) {
 }  // namespace
 
 int RunNotesShow(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
-  NotesData data;
-  if (std::string error; !ReadNotesFile(file, data, error)) {
-    err << "notes show: " << error << "\n";
+  auto read = platform::ReadWholeFile(file);
+  if (!read.ok) {
+    err << "notes show: " << (read.missing ? file.string() + ": no such file" : read.error) << "\n";
     return 1;
+  }
+  NotesData data;
+  if (!StripBom(read.bytes).empty()) {
+    try {
+      data = ReadNotesXml(read.bytes);
+    } catch (const NotesXmlError& e) {
+      err << "notes show: " << file.string() << " is not a notes file: " << e.what() << "\n";
+      return 1;
+    }
   }
   out << DocumentJson(data).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   return 0;

@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/DataFolder.h"
+#include "platform/files/WholeFile.h"
+
 namespace vn {
 
 namespace {
@@ -185,6 +188,20 @@ std::string ExportText(const NotesData& data) {
     }
   }
   return out;
+}
+
+std::string WriteMarkdownExport(const NotesData& data, const std::filesystem::path& folder) {
+  const MarkdownExport files = ExportMarkdown(data);
+  try {
+    platform::CreatePrivateFolders(folder);
+    for (const auto& sub : files.folders) platform::CreatePrivateFolders(folder / sub);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return e.what();
+  }
+  for (const auto& file : files.files)
+    if (auto written = platform::ReplaceFileAtomically(folder / file.path, file.bytes); !written)
+      return written.error;
+  return {};
 }
 
 }  // namespace vn

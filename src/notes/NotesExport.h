@@ -51,6 +51,9 @@ inline constexpr std::string_view kCategoryFile = ".category.md";
 // the title as a heading, a blank line and the text as written.
 MarkdownExport ExportMarkdown(const NotesData& data);
 
+// Writes the Markdown export of `data` into `folder`, creating it; the error, or empty.
+std::string WriteMarkdownExport(const NotesData& data, const std::filesystem::path& folder);
+
 // One UTF-8 text: each category as a heading, its notes one after another.
 std::string ExportText(const NotesData& data);
 

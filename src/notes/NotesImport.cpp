@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <fstream>
 #include <istream>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "notes/NotesExport.h"
+#include "notes/NotesXmlReader.h"
 #include "platform/files/WholeFile.h"
 
 namespace vn {
@@ -376,6 +378,46 @@ std::vector<std::string> MergeNotes(NotesData& into, const NotesData& from) {
                       " to category " + Quote(category.name));
   }
   return added;
+}
+
+// The records of a notes file; a missing or empty one holds none.
+NotesData ReadNotesFile(const std::filesystem::path& file, bool missingIsEmpty) {
+  auto read = platform::ReadWholeFile(file);
+  if (!read.ok) {
+    if (read.missing && missingIsEmpty) return {};
+    throw NotesImportError(read.missing ? file.string() + ": no such file" : read.error);
+  }
+  auto bytes = std::make_shared<std::string>(std::move(read.bytes));
+  if (StripBom(*bytes).empty()) return {};
+  try {
+    return ReadNotesXmlInPlace(std::move(bytes));
+  } catch (const NotesXmlError& e) {
+    throw NotesImportError(file.string() + " is not a notes file: " + e.what());
+  }
+}
+
+NotesData ReadImportSource(const std::filesystem::path& source) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(source, ec)) return ReadMarkdownFolder(source);
+  std::ifstream in(source, std::ios::binary);
+  if (!in) throw NotesImportError(source.string() + ": cannot be read");
+  // The first character past a byte-order mark and white space tells JSON from XML.
+  char first = 0;
+  while (in.get(first) && (first == ' ' || first == '\t' || first == '\n' || first == '\r' ||
+                           static_cast<unsigned char>(first) >= 0x80)) {
+  }
+  in.clear();
+  in.seekg(0);
+  if (first == '{') {
+    try {
+      return ReadNotesJson(in);
+    } catch (const NotesImportError& e) {
+      throw NotesImportError(source.string() + " is not a notes export: " + e.what());
+    }
+  }
+  if (first == '<') return ReadNotesFile(source, false);
+  throw NotesImportError(source.string() +
+                         " is neither a notes export (JSON or a Markdown folder) nor a notes file");
 }
 
 }  // namespace vn

@@ -33,4 +33,12 @@ NotesData ReadMarkdownFolder(const std::filesystem::path& folder);
 // `into` is changed or removed. Returns one line per category that got something.
 std::vector<std::string> MergeNotes(NotesData& into, const NotesData& from);
 
+// The records of a notes file; a missing one holds none when `missingIsEmpty`, an empty one
+// never. Throws NotesImportError when it cannot be read.
+NotesData ReadNotesFile(const std::filesystem::path& file, bool missingIsEmpty);
+
+// What can be imported from `source`: a Markdown export folder, a `notes show` JSON file or
+// another notes file, told apart by their first character. Throws NotesImportError.
+NotesData ReadImportSource(const std::filesystem::path& source);
+
 }  // namespace vn

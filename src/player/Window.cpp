@@ -21,6 +21,7 @@
 #include "platform/audio/NoMicrophone.h"
 #include "platform/engine/Engine.h"
 #include "player/QtAudioOutput.h"
+#include "player/QtFolderPicker.h"
 #include "player/QtMicrophone.h"
 #include "player/SceneView.h"
 #include "player/ShareSheet.h"
@@ -215,6 +216,9 @@ int RunWindow(int& argc, char** argv, platform::Engine& engine, const WindowOpti
   view.SetCloseGuard(CloseGuard(view, options));
   view.show();
   LentShareSheet shareSheet(view, options, engine);
+  LentFolderPicker folderPicker(engine, options.folderPicker
+                                            ? options.folderPicker
+                                            : std::make_shared<QtFolderPicker>(&view));
 
   if (!options.script && !options.screenshot) {
     view.StartClock();

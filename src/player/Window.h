@@ -9,6 +9,7 @@
 
 namespace vn::platform {
 class Engine;
+class FolderPicker;
 class Microphone;
 class ShareSink;
 }  // namespace vn::platform
@@ -51,6 +52,8 @@ struct WindowOptions {
   std::function<std::string(const std::filesystem::path&)> saveCopyTo;
   // Gets the user's answer; a dialog with the three buttons and a file chooser when not given.
   std::function<ClosingAnswer(const ClosingQuestion&)> answerClosing;
+  // The engine's folder picker while the window is open; the desktop's file dialog when not given.
+  std::shared_ptr<platform::FolderPicker> folderPicker;
 };
 
 // Run after every engine frame of a script, so the window follows what the script does.

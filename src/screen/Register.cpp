@@ -4,6 +4,8 @@
 
 #include "platform/engine/BehaviourRegistry.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/Text.h"
+#include "screen/ExportImport.h"
 #include "screen/SaveErrorBar.h"
 #include "screen/Search.h"
 #include "screen/TrashWindow.h"
@@ -70,6 +72,12 @@ void RegisterScreenBehaviours(platform::BehaviourRegistry& registry) {
       .Action("btnCloseSearch", &Search::btnCloseSearch)
       .Action("onSearchChanged", &Search::onSearchChanged)
       .Action("OpenResult", &Search::OpenResult);
+  registry.Add<ExportImport>("ExportImport")
+      .Field("exportButton", &ExportImport::exportButton)
+      .Field("importButton", &ExportImport::importButton)
+      .Field("status", &ExportImport::status)
+      .Action("btnExport", &ExportImport::btnExport)
+      .Action("btnImport", &ExportImport::btnImport);
   registry.Add<TrashWindow>("TrashWindow")
       .Field("window", &TrashWindow::window)
       .Field("row0", &TrashWindow::row0)

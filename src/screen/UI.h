@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/NoteSink.h"
 #include "core/SceneController.h"
@@ -82,6 +83,9 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   // Puts a trash entry back at its old place, draws the lists again and saves; the entry leaves
   // the trash once the notes file holds it. False when there is no such entry.
   bool RestoreFromTrash(std::int64_t id);
+  // Adds what `from` holds and the records lack (MergeNotes), draws the lists again and saves;
+  // one line per category that got something, none when nothing was new.
+  std::vector<std::string> ImportNotes(const NotesData& from);
 
   // The Back key: walks back one state per press, at most one press per 0.3 s while it is held,
   // and in the category list offers to quit.
