@@ -3,40 +3,19 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/NotesFileRead.h"
 #include "app/NotesShowCommand.h"
 #include "notes/NotesExport.h"
-#include "notes/NotesXmlReader.h"
 #include "platform/files/DataFolder.h"
 #include "platform/files/WholeFile.h"
 
 namespace vn {
 
-namespace {
-
-// The records of `file`; a missing file holds none. False with `error` set when it cannot be read.
-bool LoadNotes(const std::filesystem::path& file, NotesData& data, std::string& error) {
-  auto read = platform::ReadWholeFile(file);
-  if (!read.ok) {
-    error = read.missing ? file.string() + ": no such file" : read.error;
-    return false;
-  }
-  try {
-    auto bytes = std::make_shared<std::string>(std::move(read.bytes));
-    if (!StripBom(*bytes).empty()) data = ReadNotesXmlInPlace(std::move(bytes));
-  } catch (const NotesXmlError& e) {
-    error = file.string() + " is not a notes file: " + e.what();
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string ExportMarkdownTo(const std::filesystem::path& file,
                              const std::filesystem::path& folder) {
   NotesData data;
   std::string error;
-  if (!LoadNotes(file, data, error)) return error;
+  if (!ReadNotesFile(file, data, error)) return error;
   return WriteMarkdownExport(data, folder);
 }
 
@@ -76,7 +55,7 @@ int RunNotesExport(const std::filesystem::path& file, std::string_view format,
       error = written.error;
   } else {
     NotesData data;
-    if (!LoadNotes(file, data, error)) {
+    if (!ReadNotesFile(file, data, error)) {
       err << kCommand << error << "\n";
       return 1;
     }

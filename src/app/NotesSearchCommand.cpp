@@ -4,28 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/NotesFileRead.h"
 #include "notes/NoteSearch.h"
-#include "notes/NotesXmlReader.h"
-#include "platform/files/WholeFile.h"
 
 namespace vn {
 
 int RunNotesSearch(const std::filesystem::path& file, std::string_view query, std::ostream& out,
                    std::ostream& err) {
-  auto read = platform::ReadWholeFile(file);
-  if (!read.ok) {
-    err << "notes search: " << (read.missing ? file.string() + ": no such file" : read.error)
-        << "\n";
-    return 1;
-  }
   NotesData data;
-  if (!StripBom(read.bytes).empty()) {
-    try {
-      data = ReadNotesXml(read.bytes);
-    } catch (const NotesXmlError& e) {
-      err << "notes search: " << file.string() << " is not a notes file: " << e.what() << "\n";
-      return 1;
-    }
+  if (std::string error; !ReadNotesFile(file, data, error)) {
+    err << "notes search: " << error << "\n";
+    return 1;
   }
   NoteSearchIndex index;
   index.Sync(data);

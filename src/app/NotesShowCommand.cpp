@@ -4,8 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "notes/NotesXmlReader.h"
-#include "platform/files/WholeFile.h"
+#include "app/NotesFileRead.h"
 
 namespace vn {
 
@@ -46,19 +45,10 @@ nlohmann::json DocumentJson(const NotesData& data) {
 }  // namespace
 
 int RunNotesShow(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
-  auto read = platform::ReadWholeFile(file);
-  if (!read.ok) {
-    err << "notes show: " << (read.missing ? file.string() + ": no such file" : read.error) << "\n";
-    return 1;
-  }
   NotesData data;
-  if (!StripBom(read.bytes).empty()) {
-    try {
-      data = ReadNotesXml(read.bytes);
-    } catch (const NotesXmlError& e) {
-      err << "notes show: " << file.string() << " is not a notes file: " << e.what() << "\n";
-      return 1;
-    }
+  if (std::string error; !ReadNotesFile(file, data, error)) {
+    err << "notes show: " << error << "\n";
+    return 1;
   }
   out << DocumentJson(data).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   return 0;
