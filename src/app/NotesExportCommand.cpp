@@ -6,7 +6,6 @@
 #include "app/NotesFileRead.h"
 #include "app/NotesShowCommand.h"
 #include "notes/NotesExport.h"
-#include "platform/files/DataFolder.h"
 #include "platform/files/WholeFile.h"
 
 namespace vn {

@@ -1,11 +1,9 @@
 #include "app/NotesImportCommand.h"
 
-#include <fstream>
 #include <ostream>
 
 #include "app/DataFolderLock.h"
 #include "notes/NotesImport.h"
-#include "notes/NotesXmlReader.h"
 #include "notes/NotesXmlWriter.h"
 #include "platform/files/DataFolder.h"
 #include "platform/files/WholeFile.h"

@@ -175,8 +175,4 @@ void QtMicrophone::Write(const std::vector<float>& mono) {
   }
 }
 
-std::shared_ptr<platform::Microphone> MakeQtMicrophone() {
-  return std::make_shared<QtMicrophone>();
-}
-
 }  // namespace vn::player

@@ -53,6 +53,4 @@ class QtMicrophone : public platform::Microphone {
   int position_ = 0;
 };
 
-std::shared_ptr<platform::Microphone> MakeQtMicrophone();
-
 }  // namespace vn::player
