@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "speechd/PhraseHints.h"
+#include "speechd/Punctuation.h"
 
 namespace vn::speechd {
 
@@ -38,14 +39,9 @@ Recognition Recognize(Decoder& decoder, const RecognizeJob& job) {
   }
 
   std::vector<Alternative> list;
-  Alternative best{dictation.best.transcript, dictation.best.confidence, {}};
-  if (job.wordTimeOffsets) best.words = dictation.best.words;
+  Alternative best{dictation.best.transcript, dictation.best.confidence, dictation.best.words};
   const bool hintFirst = hint && hint->scorePerFrame >= dictation.best.scorePerFrame + kHintMargin;
-  if (hintFirst) {
-    Alternative first{hint->transcript, hint->confidence, {}};
-    if (job.wordTimeOffsets) first.words = hint->words;
-    list.push_back(std::move(first));
-  }
+  if (hintFirst) list.push_back({hint->transcript, hint->confidence, hint->words});
   AddDistinct(list, std::move(best));
   if (hint && !hintFirst) AddDistinct(list, {hint->transcript, {}, {}});
   for (std::string& text : dictation.alternatives) AddDistinct(list, {std::move(text), {}, {}});
@@ -56,6 +52,18 @@ Recognition Recognize(Decoder& decoder, const RecognizeJob& job) {
     list[i].confidence.reset();
     list[i].words.clear();
   }
+  const PunctuationRules rules{job.automaticPunctuation, job.spokenPunctuation};
+  if (rules.automatic || rules.spoken) {
+    std::vector<Alternative> written;
+    for (Alternative& a : list) {
+      // The pauses come from the first alternative's words, the only one that has them.
+      a.transcript =
+          Punctuate(a.words.empty() ? WordsOf(a.transcript) : WordsWithPauses(a.words), rules);
+      AddDistinct(written, std::move(a));
+    }
+    list = std::move(written);
+  }
+  if (!job.wordTimeOffsets && !list.empty()) list.front().words.clear();
   out.alternatives = std::move(list);
   return out;
 }

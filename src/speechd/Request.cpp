@@ -135,6 +135,10 @@ RecognizeJob ParseRecognizeRequest(std::string_view body, bool sync) {
   job.maxAlternatives = std::max(job.maxAlternatives, 1);
   job.wordTimeOffsets =
       Read<bool>(*config, "enableWordTimeOffsets", "config.enable_word_time_offsets", false);
+  job.automaticPunctuation = Read<bool>(*config, "enableAutomaticPunctuation",
+                                        "config.enable_automatic_punctuation", false);
+  job.spokenPunctuation =
+      Read<bool>(*config, "enableSpokenPunctuation", "config.enable_spoken_punctuation", false);
   Read<bool>(*config, "profanityFilter", "config.profanity_filter", false);
   job.phrases = Phrases(*config);
 

@@ -13,8 +13,10 @@ struct RecognizeJob {
   std::string languageCode;  // as sent, e.g. "en-GB"
   int maxAlternatives = 1;
   bool wordTimeOffsets = false;
-  std::vector<std::string> phrases;  // every phrase of every speech context, as sent
-  double seconds = 0;                // length of the audio
+  bool automaticPunctuation = false;  // capitals and full stops in the transcript
+  bool spokenPunctuation = false;     // "comma", "new paragraph" … as what they name
+  std::vector<std::string> phrases;   // every phrase of every speech context, as sent
+  double seconds = 0;                 // length of the audio
 };
 
 // Reads a recognize or long-running recognize body. Throws ApiError (400) for malformed JSON
