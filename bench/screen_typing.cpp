@@ -1,9 +1,11 @@
-// Typing 20 characters into a note of a 100,000-note file (about 34 MB): the longest of those 20
+// Typing 20 characters into a note of a 100,000-note file (about 40 MB): the longest of those 20
 // frames, each of which saves the whole file. "Background" is how the app runs: the frame hands
 // the records to the notes file's writer thread. "FrameWaitsForItsWrite" is the baseline in the
 // same run: the same frames, each waiting until its write is on disk, as a save on the frame
 // costs. The figure is the counter longest_frame_ms (the manual time of an iteration); run with
-// --benchmark_repetitions=5 and read the medians. Set VN_BENCH_DIR to measure on a given disk.
+// --benchmark_repetitions=5 and read the medians. Each iteration writes the large file 20 times,
+// so the count is fixed: left to itself the library would run thousands. Set VN_BENCH_DIR to
+// measure on a given disk.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int kCategories = 100;
 constexpr int kNotesEach = 1000;
+constexpr int kIterations = 3;
 
 using vn::bench::Folder;
 
@@ -112,12 +115,18 @@ void Typing(benchmark::State& state, bool wait) {
 void BM_TypingFrame_Background(benchmark::State& state) {
   Typing(state, false);
 }
-BENCHMARK(BM_TypingFrame_Background)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TypingFrame_Background)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kIterations);
 
 void BM_TypingFrame_FrameWaitsForItsWrite(benchmark::State& state) {
   Typing(state, true);
 }
-BENCHMARK(BM_TypingFrame_FrameWaitsForItsWrite)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TypingFrame_FrameWaitsForItsWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kIterations);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace vn {
 
@@ -127,6 +128,16 @@ void WriteCategory(Writer& w, const Category& category) {
   w.Close(kCategory);
 }
 
+size_t EstimatedSize(const Category& category) {
+  constexpr size_t kCategoryMarkup = 120;
+  constexpr size_t kNoteMarkup = 130;
+  size_t size = kCategoryMarkup + TextSize(category.name);
+  if (category._Note)
+    for (const Notes& note : *category._Note)
+      size += kNoteMarkup + TextSize(note.shorttext) + TextSize(note.fulltext);
+  return size + size / 32;
+}
+
 }  // namespace
 
 std::string WriteNotesXml(const NotesData& data) {
@@ -147,6 +158,57 @@ std::string WriteNotesXml(const NotesData& data) {
     w.Close(kCat);
   }
   w.Raw("</NotesData>");
+  return out;
+}
+
+platform::FilePieces NotesXmlPieces::Write(const NotesData& data) {
+  static const auto kOpen = std::make_shared<const std::string>(std::string(kHeader) + "><_Cat>");
+  static const auto kClose = std::make_shared<const std::string>("</_Cat></NotesData>");
+  if (!data._Cat || data._Cat->empty()) {
+    kept_.clear();
+    return WriteNotesXml(data);
+  }
+  platform::FilePieces out;
+  out.Add(kOpen);
+  // Categories without kept bytes of their own (no notes) go together into one piece.
+  std::string loose;
+  auto flushLoose = [&] {
+    if (!loose.empty()) out.Add(std::make_shared<const std::string>(std::exchange(loose, {})));
+  };
+  std::unordered_map<const std::vector<Notes>*, Kept> next;
+  next.reserve(data._Cat->size());
+  for (const Category& category : *data._Cat) {
+    const std::vector<Notes>* notes = category._Note.get();
+    if (!notes || notes->empty()) {
+      Writer w(loose);
+      WriteCategory(w, category);
+      continue;
+    }
+    auto found = kept_.find(notes);
+    Kept kept;
+    if (found != kept_.end() && found->second.menu == category.menu &&
+        found->second.color == category.color && found->second.name == category.name) {
+      kept = std::move(found->second);
+      kept_.erase(found);
+    } else if (auto again = next.find(notes);
+               again != next.end() && again->second.menu == category.menu &&
+               again->second.color == category.color && again->second.name == category.name) {
+      kept = again->second;
+    } else {
+      std::string bytes;
+      bytes.reserve(EstimatedSize(category));
+      Writer w(bytes);
+      WriteCategory(w, category);
+      kept = {category._Note, category.menu, category.color, category.name,
+              std::make_shared<const std::string>(std::move(bytes))};
+    }
+    flushLoose();
+    out.Add(kept.bytes);
+    next.insert_or_assign(notes, std::move(kept));
+  }
+  flushLoose();
+  out.Add(kClose);
+  kept_ = std::move(next);
   return out;
 }
 

@@ -32,7 +32,7 @@ std::shared_ptr<std::vector<Category>> NoCategories() {
 
 }  // namespace
 
-xmldata::xmldata() = default;
+xmldata::xmldata() : pieces_(std::make_shared<NotesXmlPieces>()) {}
 // The writer's own destructor still finishes the last write.
 xmldata::~xmldata() = default;
 
@@ -84,15 +84,16 @@ void xmldata::onStart() {
 }
 
 void xmldata::SaveXML() {
-  // The snapshot shares the records' arrays and texts: a handful of pointer copies.
-  StartWrite([snapshot = ndata] { return WriteNotesXml(snapshot); });
+  // The snapshot shares the records' arrays and texts: a handful of pointer copies. The bytes are
+  // made on the writer thread, anew only for the categories that changed.
+  StartWrite([snapshot = ndata, pieces = pieces_] { return pieces->Write(snapshot); });
 }
 
 void xmldata::CreateXML(const std::string& data) {
   StartWrite([data] { return data; });
 }
 
-bool xmldata::StartWrite(std::function<std::string()> produce) {
+bool xmldata::StartWrite(std::function<platform::FilePieces()> produce) {
   if (_FileLocation.empty()) {
     engine().log().Error("can't save " + _FileName + ".xml: there is no data folder");
     return false;

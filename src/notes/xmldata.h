@@ -20,6 +20,7 @@ class BackgroundFileWriter;
 namespace vn {
 
 class lng;
+class NotesXmlPieces;
 
 // Owns the notes file "SaveData.xml" in the data folder: builds the default content on the first
 // run, loads the file at start-up and rewrites it after every change of `ndata`.
@@ -84,12 +85,14 @@ class xmldata : public platform::Behaviour {
  private:
   std::filesystem::path FilePath() const;
   // Hands the bytes `produce` makes to the writer; false when there is no data folder.
-  bool StartWrite(std::function<std::string()> produce);
+  bool StartWrite(std::function<platform::FilePieces()> produce);
   void LogFinishedWrites();
   void KeepUnloadable(const std::string& reason);
 
   std::unique_ptr<platform::BackgroundFileWriter> writer_;
-  std::function<std::string()> latest_;  // what the last save handed over makes
+  std::function<platform::FilePieces()> latest_;  // what the last save handed over makes
+  // The bytes of the categories as last written, used on the writer thread only.
+  std::shared_ptr<NotesXmlPieces> pieces_;
   std::string readOnly_;
   std::string saveFailure_;
   int pendingProbe_ = 0;   // what a scripted run's settle waits for: a save not yet logged

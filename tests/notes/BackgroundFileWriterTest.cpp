@@ -48,8 +48,8 @@ TEST(BackgroundFileWriter, ANewerStateReplacesTheWaitingOneAndTheFileEndsAtTheLa
   auto finished = writer.TakeFinished();
   ASSERT_EQ(finished.size(), 2u);
   EXPECT_TRUE(finished[0].result.ok && finished[1].result.ok);
-  EXPECT_EQ(*finished[0].bytes, "first");
-  EXPECT_EQ(*finished[1].bytes, "state 5");
+  EXPECT_EQ(finished[0].bytes->Joined(), "first");
+  EXPECT_EQ(finished[1].bytes->Joined(), "state 5");
   EXPECT_TRUE(writer.TakeFinished().empty());
   EXPECT_EQ(dir.Names(), std::set<std::string>{"f"});
 }

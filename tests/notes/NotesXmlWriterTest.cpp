@@ -87,5 +87,62 @@ TEST(NotesXmlWriter, LargeDocumentRoundTrips) {
   EXPECT_EQ(ReadNotesXml(WriteNotesXml(data)), data);
 }
 
+// Copies made on the way to a changed entry, as the screen makes them.
+std::vector<Category>* NewCategories(NotesData& d) {
+  d._Cat = std::make_shared<std::vector<Category>>(*d._Cat);
+  return d._Cat.get();
+}
+
+Notes* EditedNote(NotesData& d, size_t c, size_t n) {
+  Category& category = (*NewCategories(d))[c];
+  category._Note = std::make_shared<std::vector<Notes>>(*category._Note);
+  return &(*category._Note)[n];
+}
+
+// The kept-bytes writer against the whole-document writer, over a run of edits.
+TEST(NotesXmlWriter, KeptPiecesGiveTheSameBytesAfterEveryEdit) {
+  using Edit = void (*)(NotesData&);
+  const struct {
+    const char* what;
+    Edit edit;
+  } steps[] = {
+      {"first save", [](NotesData&) {}},
+      {"a note's text", [](NotesData& d) { EditedNote(d, 0, 0)->fulltext = "new <text> & more"; }},
+      {"a category renamed, its notes kept",
+       [](NotesData& d) { (*NewCategories(d))[0].name = "Renamed"; }},
+      {"recoloured", [](NotesData& d) { (*NewCategories(d))[0].color = 1; }},
+      {"menu value", [](NotesData& d) { (*NewCategories(d))[0].menu = -3; }},
+      {"name made absent", [](NotesData& d) { (*NewCategories(d))[0].name.reset(); }},
+      {"a category in front, the rest shifted",
+       [](NotesData& d) {
+         auto* c = NewCategories(d);
+         c->insert(c->begin(), Category{0, 2, "Front", NoteList({{0, 1, "t", "b"}})});
+       }},
+      {"one note array under two names",
+       [](NotesData& d) {
+         auto* c = NewCategories(d);
+         Category copy = (*c)[1];
+         copy.name = "Copy";
+         c->push_back(copy);
+       }},
+      {"a note added to the emptied category",
+       [](NotesData& d) {
+         auto* c = NewCategories(d);
+         (*c)[3]._Note = NoteList({{0, 0, "only", ""}});
+       }},
+      {"a category deleted", [](NotesData& d) { NewCategories(d)->erase(d._Cat->begin() + 1); }},
+      {"every category deleted", [](NotesData& d) { d._Cat = CategoryList({}); }},
+      {"categories again", [](NotesData& d) { d = MixedRecords(); }},
+      {"category array absent", [](NotesData& d) { d._Cat.reset(); }},
+      {"and back", [](NotesData& d) { d = MixedRecords(); }},
+  };
+  NotesXmlPieces pieces;
+  NotesData data = MixedRecords();
+  for (const auto& step : steps) {
+    step.edit(data);
+    EXPECT_EQ(pieces.Write(data).Joined(), WriteNotesXml(data)) << step.what;
+  }
+}
+
 }  // namespace
 }  // namespace vn::test

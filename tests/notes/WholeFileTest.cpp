@@ -49,6 +49,21 @@ TEST(ReadWholeFile, TellsMissingFromUnreadable) {
   EXPECT_NE(folder.error.find("folder"), std::string::npos);
 }
 
+TEST(ReplaceFileWithPieces, WritesThemInOrder) {
+  TempDir dir;
+  // More pieces than one writev takes, empty ones among them.
+  platform::FilePieces pieces;
+  std::string whole;
+  for (int i = 0; i < 3000; ++i) {
+    std::string piece = i % 7 == 0 ? std::string() : std::to_string(i) + ",";
+    whole += piece;
+    pieces.Add(std::make_shared<const std::string>(std::move(piece)));
+  }
+  ASSERT_TRUE(platform::ReplaceFileWithPieces(dir / "SaveData.xml", pieces).ok);
+  EXPECT_EQ(ReadWholeFile(dir / "SaveData.xml").bytes, whole);
+  EXPECT_EQ(pieces.Joined(), whole);
+}
+
 TEST(ReplaceFileAtomically, CreatesAndReplacesLeavingNothingElse) {
   TempDir dir;
   ASSERT_TRUE(ReplaceFileAtomically(dir / "SaveData.xml", "first").ok);

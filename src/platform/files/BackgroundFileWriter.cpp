@@ -55,8 +55,8 @@ void BackgroundFileWriter::Run() {
     }
     Outcome outcome;
     try {
-      auto bytes = std::make_shared<const std::string>((*job)());
-      outcome.result = ReplaceFileAtomically(path_, *bytes);
+      auto bytes = std::make_shared<const FilePieces>((*job)());
+      outcome.result = ReplaceFileWithPieces(path_, *bytes);
       if (outcome.result) outcome.bytes = std::move(bytes);
     } catch (const std::exception& e) {
       outcome.result = FileResult::Failure(e.what());

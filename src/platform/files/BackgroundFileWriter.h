@@ -19,13 +19,14 @@ namespace vn::platform {
 // waits (the file only ever needs the latest). Outcomes are collected for the owner's thread.
 class BackgroundFileWriter {
  public:
-  // Makes the bytes; runs on the writer thread, so it must own everything it reads.
-  using Produce = std::function<std::string()>;
+  // Makes the bytes (one string or pieces); runs on the writer thread, so it must own everything
+  // it reads.
+  using Produce = std::function<FilePieces()>;
 
   struct Outcome {
     FileResult result;
     // The bytes written (empty on failure), handed back so the owner may keep them.
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const FilePieces> bytes;
   };
 
   explicit BackgroundFileWriter(std::filesystem::path path);

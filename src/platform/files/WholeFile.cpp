@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -55,9 +58,36 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Writes the pieces with as few calls as the kernel takes (writev), going on after short writes.
+bool WriteAll(int fd, const FilePieces& bytes) {
+  std::vector<iovec> parts;
+  parts.reserve(bytes.pieces().size());
+  for (const auto& piece : bytes.pieces())
+    if (!piece->empty()) parts.push_back({const_cast<char*>(piece->data()), piece->size()});
+  size_t next = 0;
+  while (next < parts.size()) {
+    const int count = static_cast<int>(std::min<size_t>(parts.size() - next, IOV_MAX));
+    ssize_t n = ::writev(fd, parts.data() + next, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (auto left = static_cast<size_t>(n); left > 0;) {
+      iovec& part = parts[next];
+      const size_t taken = std::min(left, part.iov_len);
+      part.iov_base = static_cast<char*>(part.iov_base) + taken;
+      part.iov_len -= taken;
+      left -= taken;
+      if (part.iov_len == 0) ++next;
+    }
+  }
+  return true;
+}
+
 // Writes a new file's bytes and gets them onto the disk. fdatasync suffices for a new file: it
 // also flushes the size and block map, which reading the data back needs.
-FileResult WriteNewFile(int rawFd, const std::filesystem::path& path, std::string_view bytes) {
+template <typename Bytes>
+FileResult WriteNewFile(int rawFd, const std::filesystem::path& path, const Bytes& bytes) {
   Fd fd(rawFd);
   if (!WriteAll(fd.get(), bytes)) return FileResult::Failure(Describe("writing", path, errno));
   if (::fdatasync(fd.get()) != 0) return FileResult::Failure(Describe("flushing", path, errno));
@@ -157,7 +187,17 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path) {
   return target;
 }
 
-FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+std::string FilePieces::Joined() const {
+  std::string whole;
+  whole.reserve(size_);
+  for (const auto& piece : pieces_) whole += *piece;
+  return whole;
+}
+
+namespace {
+
+template <typename Bytes>
+FileResult ReplaceWith(const std::filesystem::path& path, const Bytes& bytes) {
   const std::filesystem::path target = WriteTarget(path);
   std::filesystem::path temp;
   int fd = -1;
@@ -186,6 +226,16 @@ FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_
   return replaced;
 }
 
+}  // namespace
+
+FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  return ReplaceWith(path, bytes);
+}
+
+FileResult ReplaceFileWithPieces(const std::filesystem::path& path, const FilePieces& bytes) {
+  return ReplaceWith(path, bytes);
+}
+
 int RemoveStaleTemporaryFiles(const std::filesystem::path& path) {
   const std::filesystem::path target = WriteTarget(path);
   const std::string prefix = TemporaryPrefix(target);
@@ -207,7 +257,7 @@ FileResult CopyFileAside(const std::filesystem::path& from, const std::filesyste
   if (source.ok) {
     int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
     if (fd < 0) return FileResult::Failure(Describe("creating", to, errno));
-    if (auto written = WriteNewFile(fd, to, source.bytes); !written) {
+    if (auto written = WriteNewFile(fd, to, std::string_view(source.bytes)); !written) {
       ::unlink(to.c_str());
       return written;
     }

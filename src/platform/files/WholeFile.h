@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vn::platform {
 
@@ -40,6 +42,28 @@ FileRead ReadWholeFile(const std::filesystem::path& path, size_t limit = kReadLi
 // A symbolic link at `path` stays: its final target is replaced, beside the target. The new file
 // is private to the user (0600), or keeps the old file's mode where that is stricter.
 FileResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// A file's bytes as consecutive pieces, each kept alive here: a large file made of parts kept
+// from an earlier write goes to the disk without being joined into one buffer first.
+class FilePieces {
+ public:
+  FilePieces() = default;
+  FilePieces(std::string whole) { Add(std::make_shared<const std::string>(std::move(whole))); }
+  void Add(std::shared_ptr<const std::string> piece) {
+    size_ += piece->size();
+    pieces_.push_back(std::move(piece));
+  }
+  const std::vector<std::shared_ptr<const std::string>>& pieces() const { return pieces_; }
+  size_t size() const { return size_; }
+  std::string Joined() const;
+
+ private:
+  std::vector<std::shared_ptr<const std::string>> pieces_;
+  size_t size_ = 0;
+};
+
+// The same replace, writing the pieces one after another.
+FileResult ReplaceFileWithPieces(const std::filesystem::path& path, const FilePieces& bytes);
 
 // Removes the temporary files that replaces of `path` left behind when their process was killed
 // mid-way (those of processes that no longer run); returns how many went.
