@@ -123,9 +123,24 @@ const Setters<SpeechSettings>& SpeechSetters() {
        }},
       {"apiKey", [](auto& r, auto& n, auto& k, SpeechSettings& s) { s.apiKey = r.String(n, k); }},
       {"baseUrl", [](auto& r, auto& n, auto& k, SpeechSettings& s) { s.baseUrl = r.String(n, k); }},
+      {"caFile", [](auto& r, auto& n, auto& k, SpeechSettings& s) { s.caFile = r.String(n, k); }},
       {"requestTimeoutMs",
        [](auto& r, auto& n, auto& k, SpeechSettings& s) {
          s.requestTimeout = std::chrono::milliseconds(r.Int(n, k));
+       }},
+      {"automaticPunctuation",
+       [](auto& r, auto& n, auto& k, SpeechSettings& s) { s.automaticPunctuation = r.Bool(n, k); }},
+      {"spokenPunctuation",
+       [](auto& r, auto& n, auto& k, SpeechSettings& s) { s.spokenPunctuation = r.Bool(n, k); }},
+      {"detector",
+       [](auto& r, auto& n, auto& k, SpeechSettings& s) {
+         const std::string name = r.String(n, k);
+         if (name == "threshold")
+           s.detector = VoiceDetector::Threshold;
+         else if (name == "webrtc")
+           s.detector = VoiceDetector::WebRtc;
+         else
+           r.Fail(k, "expected \"threshold\" or \"webrtc\"");
        }},
   };
   return setters;

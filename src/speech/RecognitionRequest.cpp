@@ -40,6 +40,8 @@ std::string ConfigJson(const RecognitionConfig& c) {
   config["profanityFilter"] = c.profanityFilter;
   config["speechContexts"] = std::move(contexts);
   config["enableWordTimeOffsets"] = c.enableWordTimeOffsets;
+  if (c.enableAutomaticPunctuation) config["enableAutomaticPunctuation"] = true;
+  if (c.enableSpokenPunctuation) config["enableSpokenPunctuation"] = true;
   return Dump(config);
 }
 

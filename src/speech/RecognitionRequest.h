@@ -19,6 +19,9 @@ struct RecognitionConfig {
   bool profanityFilter = false;
   std::vector<SpeechContext> speechContexts;
   bool enableWordTimeOffsets = false;
+  // Written only when set, so a request without them is the same as before they existed.
+  bool enableAutomaticPunctuation = false;
+  bool enableSpokenPunctuation = false;
 };
 
 struct RecognitionAudio {

@@ -76,10 +76,9 @@ std::string SpeechRecognitionManager::Address(const std::string& path) const {
          (client_.isUseApiKeyFromSettings ? platform::HttpClient::Escape(client_.apiKey) : "");
 }
 
-std::string SpeechRecognitionManager::BuildRequestBody(platform::AudioClip& clip,
-                                                       const Config& config,
-                                                       const Contexts* contexts,
-                                                       LanguageCode language) {
+std::string SpeechRecognitionManager::BuildRequestBody(
+    platform::AudioClip& clip, const Config& config, const Contexts* contexts,
+    LanguageCode language, bool automaticPunctuation, bool spokenPunctuation) {
   RecognitionRequest request;
   RecognitionConfig& c = request.config;
   c.encoding = std::string(ToString(config.audioEncoding));
@@ -88,6 +87,8 @@ std::string SpeechRecognitionManager::BuildRequestBody(platform::AudioClip& clip
   c.maxAlternatives = config.maxAlternatives;
   c.profanityFilter = config.isEnabledProfanityFilter;
   c.enableWordTimeOffsets = config.isEnabledWordTimeOffsets;
+  c.enableAutomaticPunctuation = automaticPunctuation;
+  c.enableSpokenPunctuation = spokenPunctuation;
   if (contexts)
     for (const auto& phrases : *contexts) c.speechContexts.push_back(SpeechContext{phrases});
   // An encoding that does not convert throws from inside, before the body is returned.
@@ -110,7 +111,8 @@ long SpeechRecognitionManager::Recognize(platform::AudioClip* clip, const Contex
   const std::string path = type == GoogleNetworkType::SPEECH_RECOGNIZE
                                ? "/v1/speech:recognize"
                                : "/v1/speech:longrunningrecognize";
-  std::string body = BuildRequestBody(*clip, *config, contexts, language);
+  std::string body = BuildRequestBody(*clip, *config, contexts, language,
+                                      client_.automaticPunctuation, client_.spokenPunctuation);
   if (!local_) return _networking->SendRequest(Address(path), std::move(body), type);
 
   if (local_->state() == LocalRecognizer::State::Stopped) local_->Restart();

@@ -60,7 +60,9 @@ class SpeechRecognitionManager : public IService {
 
   // The request body for a clip: its WAV image in Base64 inside the JSON request.
   static std::string BuildRequestBody(platform::AudioClip& clip, const Config& config,
-                                      const Contexts* contexts, LanguageCode language);
+                                      const Contexts* contexts, LanguageCode language,
+                                      bool automaticPunctuation = false,
+                                      bool spokenPunctuation = false);
 
   Event<const RecognitionResponse&, long> RecognitionSuccessEvent;
   Event<const OperationLongRecognizeResponse&, long> LongRecognitionSuccessEvent;

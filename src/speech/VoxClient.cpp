@@ -31,6 +31,8 @@ void VoxClient::ApplySettings() {
   apiKey = settings->apiKey;
   serviceAddress = settings->baseUrl;
   requestTimeout = settings->requestTimeout;
+  automaticPunctuation = settings->automaticPunctuation;
+  spokenPunctuation = settings->spokenPunctuation;
   serviceUnavailable = settings->unavailable;
 }
 

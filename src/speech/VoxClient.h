@@ -64,6 +64,8 @@ class VoxClient : public platform::Behaviour {
   std::string apiKey;
   std::string serviceAddress = "https://speech.googleapis.com";
   std::chrono::milliseconds requestTimeout{60'000};
+  bool automaticPunctuation = true;  // sent as enableAutomaticPunctuation
+  bool spokenPunctuation = true;     // sent as enableSpokenPunctuation
   // Set when no recognizer can be reached: every request fails with this message.
   std::string serviceUnavailable;
 

@@ -9,6 +9,7 @@
 
 #include "AppTestSupport.h"
 #include "app/OfflineRecognizer.h"
+#include "notes/NotesXmlReader.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/WavFile.h"
 #include "platform/engine/GameObject.h"
@@ -84,7 +85,7 @@ TEST_F(NoServiceKey, TheAppDictatesWithItsOwnOfflineRecognizer) {
   EXPECT_TRUE(settings->baseUrl.starts_with("http://127.0.0.1:")) << settings->baseUrl;
   EXPECT_FALSE(settings->apiKey.empty());
   EXPECT_EQ(RecognizerInUse(*settings), "Offline recognition on this device (English)");
-  EXPECT_EQ(Dictate(app, clips_.Flite("please call the dentist")), "please call the dentist");
+  EXPECT_EQ(Dictate(app, clips_.Flite("please call the dentist")), "Please call the dentist.");
 }
 
 TEST_F(NoServiceKey, WithoutTheRecognizerADictationFailsWithAClearMessageAndTheAppGoesOn) {
@@ -118,7 +119,7 @@ TEST_F(NoServiceKey, TheRecognizeCommandUsesTheOfflineRecognizer) {
   const bool got = std::fgets(line, sizeof line, out) != nullptr;
   EXPECT_EQ(::pclose(out), 0);
   ASSERT_TRUE(got);
-  EXPECT_STREQ(line, "buy milk and bread after work\n");
+  EXPECT_STREQ(line, "Buy milk and bread after work.\n");
 }
 
 TEST_F(NoServiceKey, ASpokenNoteIsRecognizedOfflineAndSaved) {
@@ -146,13 +147,36 @@ TEST_F(NoServiceKey, ASpokenNoteIsRecognizedOfflineAndSaved) {
                               "Main/Canvas/Msg/wndSucc/Scroll View/Viewport/Content/"
                               "TMPInputFieldTxt")
                           ->GetComponent<platform::InputField>();
-  EXPECT_TRUE(field->text().starts_with("please call the dentist")) << field->text();
+  EXPECT_TRUE(field->text().starts_with("Please call the dentist.")) << field->text();
 
   std::istringstream save("tap btn_create\n");
   ASSERT_EQ(runner->Run(save, err), 0) << err.str();
   app.WaitForSaves();
   const std::string file = Bytes(data_.path() / "SaveData.xml");
-  EXPECT_NE(file.find("please call the dentist"), std::string::npos);
+  EXPECT_NE(file.find("Please call the dentist."), std::string::npos);
+}
+
+// Dictation reads as writing: marks said aloud become marks, sentences get their capitals and
+// end marks, and the paragraph break survives into the saved note.
+TEST_F(NoServiceKey, SpokenMarksAndAParagraphBreakLandInTheNoteAsWrittenText) {
+  const auto speech = clips_.Flite(
+      "please call the dentist period new paragraph buy milk and bread after work exclamation "
+      "mark");
+  AppOptions options = Options();
+  options.prefs = {"LANGUAGE=2"};
+  App app(options);
+  app.Start("31-05-18");
+  std::ostringstream out;
+  auto runner = app.MakeRunner(out);
+  std::istringstream script("tap 0000Category\ntap btnAddNote\nmic " + speech.string() +
+                            "\ntap btn_again\nwait 6\ntap btn_send\nsettle 60\ntap btn_create\n");
+  std::ostringstream err;
+  ASSERT_EQ(runner->Run(script, err), 0) << err.str();
+  app.WaitForSaves();
+  const NotesData saved = ReadNotesXml(Bytes(data_.path() / "SaveData.xml"));
+  ASSERT_TRUE(saved._Cat && (*saved._Cat)[0]._Note && !(*saved._Cat)[0]._Note->empty());
+  EXPECT_EQ(std::string(*(*saved._Cat)[0]._Note->back().fulltext),
+            "Please call the dentist.\n\nBuy milk and bread after work!");
 }
 
 TEST_F(NoServiceKey, ATakeOverAMinuteIsRecognizedWholeAsALongRunningRecognition) {
@@ -161,7 +185,7 @@ TEST_F(NoServiceKey, ATakeOverAMinuteIsRecognizedWholeAsALongRunningRecognition)
   const auto take = clips_.Join({clips_.Flite("please call the dentist"), clips_.Silence(60),
                                  clips_.Flite("buy milk and bread after work")});
   const std::string outcome = Dictate(app, take);
-  EXPECT_EQ(outcome, "long: please call the dentist buy milk and bread after work");
+  EXPECT_EQ(outcome, "long: Please call the dentist. Buy milk and bread after work.");
 }
 
 // The recognizer is killed as a user may meet it: during a take and between takes. The take in
@@ -205,7 +229,7 @@ TEST_F(NoServiceKey, AKilledRecognizerIsRestartedAndTheTakeInFlightStillArrives)
   run("frames 1\n");
   ASSERT_EQ(::kill(first, SIGKILL), 0);
   run("settle 60\n");
-  EXPECT_NE(field().find("please call the dentist the meeting is moved to thursday afternoon"),
+  EXPECT_NE(field().find("Please call the dentist the meeting is moved to Thursday afternoon."),
             std::string::npos)
       << field();
   EXPECT_EQ(restarting, (std::vector<bool>{true, false}));
@@ -217,12 +241,12 @@ TEST_F(NoServiceKey, AKilledRecognizerIsRestartedAndTheTakeInFlightStillArrives)
   run("frames 2\n");
   take(clips_.Flite("buy milk and bread after work"), 3);
   run("settle 60\n");
-  EXPECT_NE(field().find("buy milk and bread after work"), std::string::npos) << field();
+  EXPECT_NE(field().find("Buy milk and bread after work."), std::string::npos) << field();
   EXPECT_NE(recognizer->pid(), second);
 
   take(clips_.Flite("please call the dentist"), 3);
   run("settle 60\n");
-  EXPECT_TRUE(field().ends_with("after work please call the dentist")) << field();
+  EXPECT_TRUE(field().ends_with("after work. Please call the dentist.")) << field();
   EXPECT_EQ(restarting, (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(field().find("failed"), std::string::npos) << field();
 }
@@ -279,7 +303,7 @@ TEST_F(NoServiceKey, ARecognizerThatCannotBeRestartedFailsTheHeldTakeInWords) {
   ASSERT_TRUE(speech.RunUntil([&] { return outcomes.count() > 1; }, std::chrono::seconds(30)));
   ASSERT_EQ(outcomes.successes.size(), 1u);
   EXPECT_EQ(outcomes.successes[0].first.results.at(0).alternatives.at(0).transcript,
-            "please call the dentist");
+            "Please call the dentist.");
   EXPECT_EQ(restarting, (std::vector<bool>{true, false, true, false}));
 }
 

@@ -26,6 +26,21 @@ TEST(RecognitionRequestTest, WritesTheFieldsInRecordOrderAndNothingElse) {
       R"("enableWordTimeOffsets":false},"audio":{"content":"UklGRg=="}})");
 }
 
+TEST(RecognitionRequestTest, PunctuationFieldsFollowTheOthersOnlyWhenAskedFor) {
+  RecognitionRequest request;
+  request.config.enableSpokenPunctuation = true;
+  const std::string spoken = ToJson(request);
+  EXPECT_NE(spoken.find(R"("enableWordTimeOffsets":false,"enableSpokenPunctuation":true})"),
+            std::string::npos)
+      << spoken;
+  EXPECT_EQ(spoken.find("enableAutomaticPunctuation"), std::string::npos) << spoken;
+  request.config.enableAutomaticPunctuation = true;
+  const std::string both = ToJson(request);
+  EXPECT_NE(both.find(R"("enableAutomaticPunctuation":true,"enableSpokenPunctuation":true})"),
+            std::string::npos)
+      << both;
+}
+
 TEST(RecognitionRequestTest, EmptyContextsAreAnEmptyArrayAndBadUtf8IsReplaced) {
   RecognitionRequest request;
   request.config.speechContexts = {{{"a\xFFz"}}};

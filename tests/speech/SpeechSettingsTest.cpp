@@ -39,6 +39,9 @@ TEST_F(SpeechSettingsTest, ShippedDefaultsHoldOneConfigurationAndNoKey) {
   EXPECT_EQ(s.apiKey, "");
   EXPECT_EQ(s.baseUrl, "https://speech.googleapis.com");
   EXPECT_EQ(s.requestTimeout, std::chrono::milliseconds(60000));
+  EXPECT_TRUE(s.automaticPunctuation);
+  EXPECT_TRUE(s.spokenPunctuation);
+  EXPECT_EQ(s.detector, VoiceDetector::Threshold);
 }
 
 TEST_F(SpeechSettingsTest, UserFileOverridesKeyByKeyAndTheEnvironmentKeyWins) {
@@ -48,6 +51,8 @@ apiKey = "file-key"
 baseUrl = "http://127.0.0.1:8080"
 requestTimeoutMs = 300
 currentConfigIndex = 1
+spokenPunctuation = false
+detector = "webrtc"
 
 [[speech.configs]]
 defaultLanguage = "de-DE"
@@ -71,6 +76,9 @@ audioVolumeMultiplier = 2
   EXPECT_FLOAT_EQ(fromFile.configs[1].audioVolumeMultiplier, 2.0f);
   EXPECT_EQ(fromFile.configs[1].packageName, "com.companyname.appname");
   EXPECT_EQ(fromFile.currentConfigIndex, 1);
+  EXPECT_TRUE(fromFile.automaticPunctuation);  // kept from the defaults
+  EXPECT_FALSE(fromFile.spokenPunctuation);
+  EXPECT_EQ(fromFile.detector, VoiceDetector::WebRtc);
 
   EXPECT_EQ(LoadSpeechSettings(kDefaults, user, std::string("env-key")).apiKey, "env-key");
 }
@@ -96,6 +104,9 @@ TEST_F(SpeechSettingsTest, BadFilesAreRejectedWithoutShowingTheirValues) {
       {"[[speech.configs]]\nisEnabledProfanityFilter = 1\n", "expected true or false"},
       {"[speech]\ncurrentConfigIndex = 1\n", "currentConfigIndex names no entry"},
       {"[speech]\nrequestTimeoutMs = 0\n", "requestTimeoutMs must be above 0"},
+      {"[speech]\ndetector = \"SECRETVALUE\"\n",
+       "speech.detector: expected \"threshold\" or \"webrtc\""},
+      {"[speech]\nautomaticPunctuation = \"yes\"\n", "expected true or false"},
       {"[speech]\nbaseUrl = \"file:///etc/SECRETVALUE\"\n", "baseUrl must start with https://"},
       // The one reader checks every table of the file, whichever part asks for it.
       {"[speach]\napiKey = \"SECRETVALUE\"\n", "speach: unknown table"},

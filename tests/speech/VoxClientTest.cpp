@@ -79,7 +79,8 @@ TEST_F(VoxClientTest, SendsTheRecognizeRequestExactly) {
   EXPECT_EQ(r.target, "/v1/speech:recognize?key=test-key");
   EXPECT_EQ(r.body, R"({"config":{"encoding":"LINEAR16","sampleRateHertz":16000,)"
                     R"("languageCode":"en-GB","maxAlternatives":1,"profanityFilter":false,)"
-                    R"("speechContexts":[],"enableWordTimeOffsets":false},)"
+                    R"("speechContexts":[],"enableWordTimeOffsets":false,)"
+                    R"("enableAutomaticPunctuation":true,"enableSpokenPunctuation":true},)"
                     R"("audio":{"content":")" +
                         content + "\"}}");
   EXPECT_EQ(r.Header("Content-Type"), "application/json");
@@ -160,6 +161,26 @@ TEST_F(VoxClientTest, RequestFollowsLanguageKeyConfigurationAndContexts) {
          EXPECT_EQ(j["config"]["enableWordTimeOffsets"], true);
          EXPECT_EQ(j["config"]["maxAlternatives"], 5);
          EXPECT_EQ(j["config"]["sampleRateHertz"], 8000);
+       }},
+      // Switched off, the fields are left out and the request is as it was before them.
+      {"punctuation off",
+       [](SpeechSettings& s) {
+         s.automaticPunctuation = false;
+         s.spokenPunctuation = false;
+       },
+       {},
+       [](const RecordedRequest&, const ordered_json& j) {
+         EXPECT_EQ(j["config"].dump(),
+                   R"({"encoding":"LINEAR16","sampleRateHertz":16000,"languageCode":"en-GB",)"
+                   R"("maxAlternatives":1,"profanityFilter":false,"speechContexts":[],)"
+                   R"("enableWordTimeOffsets":false})");
+       }},
+      {"spoken punctuation only",
+       [](SpeechSettings& s) { s.automaticPunctuation = false; },
+       {},
+       [](const RecordedRequest&, const ordered_json& j) {
+         EXPECT_FALSE(j["config"].contains("enableAutomaticPunctuation"));
+         EXPECT_EQ(j["config"]["enableSpokenPunctuation"], true);
        }},
   };
   for (const Case& c : cases) {
