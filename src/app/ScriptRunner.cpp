@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "platform/engine/Dropdown.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FocusRing.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/PendingWork.h"
 #include "platform/engine/SceneDump.h"
@@ -66,6 +68,23 @@ int Whole(std::string_view text, const char* what, long max) {
   if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > max)
     Expected(what, text);
   return static_cast<int>(value);
+}
+
+// The keys a script presses besides Escape, by the names the keyboard gives them.
+std::optional<platform::NavKey> NavKeyNamed(std::string_view name) {
+  using platform::NavKey;
+  static const std::pair<std::string_view, NavKey> kKeys[] = {
+      {"tab", NavKey::Next},       {"shift+tab", NavKey::Previous},
+      {"enter", NavKey::Activate}, {"space", NavKey::Activate},
+      {"up", NavKey::Up},          {"down", NavKey::Down},
+      {"pageup", NavKey::PageUp},  {"pagedown", NavKey::PageDown},
+      {"home", NavKey::Home},      {"end", NavKey::End},
+      {"ctrl+n", NavKey::New},     {"ctrl+f", NavKey::Find},
+      {"ctrl+q", NavKey::Quit},
+  };
+  for (const auto& [known, key] : kKeys)
+    if (known == name) return key;
+  return std::nullopt;
 }
 
 int FramesFor(double seconds) {
@@ -124,7 +143,13 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
       key = args;
       seconds = {};
     }
-    if (key != "escape") throw ScriptError("unknown key " + QuoteInput(key));
+    if (key != "escape") {
+      const auto nav = NavKeyNamed(args);
+      if (!nav) throw ScriptError("unknown key " + QuoteInput(args));
+      engine_.QueueKey(*nav);
+      Frames(1);
+      return;
+    }
     const int frames =
         seconds.empty() ? 1 : FramesFor(Number(seconds, "seconds from 0 to 3600", kMaxSeconds));
     engine_.input().SetHeld(platform::KeyCode::Escape, true);
@@ -165,15 +190,20 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
   });
   AddCommand("dump", [this, target](std::string_view args) {
     if (!args.empty()) {
-      out_ << platform::DumpObject(*target(args)).dump() << '\n';
+      out_ << platform::DumpObject(*target(args), engine_.focus().focused()).dump() << '\n';
       return;
     }
+    const platform::GameObject* focused = engine_.focus().focused();
     nlohmann::json scene;
     scene["scene"] = engine_.scenes().activeSceneName();
     scene["objects"] = nlohmann::json::array();
     for (platform::GameObject* root : engine_.Roots())
-      scene["objects"].push_back(platform::DumpObject(*root));
+      scene["objects"].push_back(platform::DumpObject(*root, focused));
     out_ << scene.dump() << '\n';
+  });
+  AddCommand("focus", [this](std::string_view) {
+    const platform::GameObject* focused = engine_.focus().focused();
+    out_ << (focused ? platform::FocusRing::PathOf(*focused) : std::string("none")) << '\n';
   });
   AddCommand("prefs", [this](std::string_view) {
     out_ << (prefs_ ? prefs_() : nlohmann::json::object()).dump() << '\n';

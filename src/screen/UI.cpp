@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Global.h"
+#include "core/Lang.h"
 #include "core/lng.h"
 #include "notes/Trash.h"
 #include "notes/xmldata.h"
@@ -85,6 +86,17 @@ void UI::onStart() {
   v = engine().FindObjectOfType<voice>();
   backHeldAtStart_ = engine().input().GetKey(platform::KeyCode::Escape);
   _xmldata = engine().FindObjectOfType<xmldata>();
+
+  // From the keyboard: a new note and search through their buttons where they are shown; quitting
+  // through the exit window, which no button opens. Focus order follows the interface's direction.
+  platform::FocusRing& keys = engine().focus();
+  keys.BindShortcut(platform::NavKey::New, "btnAddNote");
+  keys.BindShortcut(platform::NavKey::Find, "btnSearch");
+  keys.BindShortcut(platform::NavKey::Quit, "", [ui = platform::Handle<UI>(this)] {
+    if (UI* target = ui.get()) target->ShowExitWindow();
+  });
+  keys.SetRightToLeft(
+      [&engine = engine()] { return IsRightToLeft(Global(engine).LANGUAGE()); });
 
   GameObject* self = gameObject();
   wndTextMain = TextOf(self->Find("Canvas/TopButton/bgImage/btnMain/btnMaintxt"));

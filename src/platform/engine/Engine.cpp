@@ -17,12 +17,13 @@
 namespace vn::platform {
 
 struct Engine::PendingInput {
-  enum class Kind { Tap, Text, Select } kind;
+  enum class Kind { Tap, Text, Select, Key } kind;
   Handle<GameObject> control;
   Handle<InputField> field;
   Handle<Dropdown> dropdown;
   std::string text;
   int index = 0;
+  NavKey key = NavKey::Next;
   bool Live() const {
     switch (kind) {
       case Kind::Tap:
@@ -31,6 +32,8 @@ struct Engine::PendingInput {
         return field.get() != nullptr;
       case Kind::Select:
         return dropdown.get() != nullptr;
+      case Kind::Key:
+        return true;
     }
     return false;
   }
@@ -154,19 +157,31 @@ void Engine::QueueSelect(Dropdown* dropdown, int index) {
   pendingInput_.push_back({PendingInput::Kind::Select, nullptr, nullptr, dropdown, {}, index});
 }
 
+void Engine::QueueKey(NavKey key) {
+  PendingInput in{PendingInput::Kind::Key, nullptr, nullptr, nullptr, {}, 0};
+  in.key = key;
+  pendingInput_.push_back(std::move(in));
+}
+
+void Engine::TapNow(GameObject& control) {
+  if (!control.activeInHierarchy() || control.destroyPending()) return;
+  events_.currentSelectedGameObject = &control;
+  auto* button = control.GetComponent<Button>();
+  if (button && button->interactable) RunActions(button->onClick);
+}
+
 void Engine::ProcessInput() {
   while (!pendingInput_.empty()) {
     PendingInput in = std::move(pendingInput_.front());
     pendingInput_.pop_front();
     switch (in.kind) {
       case PendingInput::Kind::Tap: {
-        GameObject* control = in.control.get();
-        if (!control || !control->activeInHierarchy() || control->destroyPending()) break;
-        events_.currentSelectedGameObject = control;
-        auto* button = control->GetComponent<Button>();
-        if (button && button->interactable) RunActions(button->onClick);
+        if (GameObject* control = in.control.get()) TapNow(*control);
         break;
       }
+      case PendingInput::Kind::Key:
+        focus_.Press(in.key, [this](GameObject& control) { TapNow(control); });
+        break;
       case PendingInput::Kind::Text: {
         InputField* field = in.field.get();
         if (field && field->gameObject()->activeInHierarchy() && field->interactable) {

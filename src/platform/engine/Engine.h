@@ -11,6 +11,7 @@
 #include "platform/engine/BehaviourRegistry.h"
 #include "platform/engine/Coroutine.h"
 #include "platform/engine/EngineLog.h"
+#include "platform/engine/FocusRing.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Input.h"
@@ -54,11 +55,15 @@ class Engine {
   void QueueTap(GameObject* control);
   void QueueText(InputField* field, std::string text);
   void QueueSelect(Dropdown* dropdown, int index);
+  // A key that moves the keyboard focus or acts on it, in turn with the rest of the input.
+  void QueueKey(NavKey key);
 
   Time& time() { return time_; }
   Input& input() { return input_; }
   Screen& screen() { return screen_; }
   EventSystem& eventSystem() { return events_; }
+  FocusRing& focus() { return focus_; }
+  const FocusRing& focus() const { return focus_; }
   EngineLog& log() { return log_; }
   Services& services() { return services_; }
   const Services& services() const { return services_; }
@@ -159,6 +164,8 @@ class Engine {
   void Guarded(Behaviour& behaviour, const char* what, Hook&& hook);
   void PollAll();
   void ProcessInput();
+  // A tap on a shown control, as the scene's event handling reports it to the tap actions.
+  void TapNow(GameObject& control);
   void CollectShownBehaviours(std::vector<Handle<Behaviour>>& out) const;
   void Awaken(const std::vector<Handle<Behaviour>>& behaviours);
   void StartAndUpdate();
@@ -174,6 +181,7 @@ class Engine {
   Input input_;
   Screen screen_;
   EventSystem events_;
+  FocusRing focus_{*this};
   EngineLog log_;
   Services services_;
   // Before the scenes, so that it outlives the lists that unregister when their scene goes.

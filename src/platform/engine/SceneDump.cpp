@@ -20,10 +20,11 @@ std::string DumpKey(const char* type) {
 
 }  // namespace
 
-nlohmann::json DumpObject(const GameObject& object) {
+nlohmann::json DumpObject(const GameObject& object, const GameObject* focused) {
   nlohmann::json out;
   out["name"] = object.name();
   out["active"] = object.activeSelf();
+  if (&object == focused) out["focused"] = true;
   nlohmann::json behaviours = nlohmann::json::array();
   for (const auto& c : object.components()) {
     if (dynamic_cast<const Behaviour*>(c.get())) {
@@ -37,7 +38,7 @@ nlohmann::json DumpObject(const GameObject& object) {
   if (!behaviours.empty()) out["behaviours"] = std::move(behaviours);
   nlohmann::json children = nlohmann::json::array();
   for (const auto& child : object.children())
-    if (!child->destroyPending()) children.push_back(DumpObject(*child));
+    if (!child->destroyPending()) children.push_back(DumpObject(*child, focused));
   out["children"] = std::move(children);
   return out;
 }
