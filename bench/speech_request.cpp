@@ -1,17 +1,26 @@
-// The path from StopRecord to the request body for a 60-second recording at 16 kHz: the
-// recorded samples become a clip, the clip a WAV image, the image Base64 and the whole a JSON
-// request. Beside it, a plain memcpy of as many bytes as the body has, as a yardstick.
+// The path from StopRecord to the request body for a 60-second recording at 16 kHz: the take's
+// 16-bit samples move into a clip, and the clip becomes the JSON request with the WAV image in
+// Base64 inside, in one pass into the body's buffer. BM_BodyAgainstBase64 is the figure: in each
+// iteration the body is made, then (the reference) the Base64 of the same WAV image already in
+// memory, in turns, so "ratio" (body / Base64) comes from the same moments of the machine. A float
+// clip (what the recognize command sends) takes the conversion of every sample on top. Run with
+// --benchmark_repetitions=5 and read the medians.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "speech/AudioConvert.h"
 #include "speech/Config.h"
 #include "speech/SpeechRecognitionManager.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 16000;
 constexpr int kSeconds = 60;
@@ -23,48 +32,63 @@ std::vector<float> Recording() {
   return samples;
 }
 
-std::string Body(const std::vector<float>& recording) {
-  auto clip = vn::platform::AudioClip::Create("RecordedVoice", static_cast<int>(recording.size()),
-                                              1, kRate);
-  clip->SetData(recording, 0);
-  return vn::SpeechRecognitionManager::BuildRequestBody(*clip, vn::Config{}, nullptr,
+std::vector<std::int16_t> Take() {
+  std::vector<std::int16_t> take;
+  for (float sample : Recording()) take.push_back(vn::platform::Pcm16FromFloat(sample));
+  return take;
+}
+
+std::string Body(vn::platform::AudioClip& clip) {
+  return vn::SpeechRecognitionManager::BuildRequestBody(clip, vn::Config{}, nullptr,
                                                         vn::LanguageCode::en_GB);
 }
 
-void BM_StopToRequestBody(benchmark::State& state) {
-  const std::vector<float> recording = Recording();
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+void BM_BodyAgainstBase64(benchmark::State& state) {
+  const std::vector<std::int16_t> recorded = Take();
+  const std::vector<std::uint8_t> wav = vn::AudioConvert::ToWav(
+      *vn::platform::AudioClip::CreatePcm16("RecordedVoice", recorded, 1, kRate));
+  double making = 0;
+  double encoding = 0;
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string body = Body(recording);
+    std::vector<std::int16_t> take = recorded;  // the recorder's, moved into the clip
+    auto start = Clock::now();
+    auto clip = vn::platform::AudioClip::CreatePcm16("RecordedVoice", std::move(take), 1, kRate);
+    std::string body = Body(*clip);
+    const double made = Seconds(start);
+    benchmark::DoNotOptimize(body.data());
     bytes = body.size();
+    body = {};
+
+    start = Clock::now();
+    std::string base64 = vn::AudioConvert::ToBase64(wav);
+    benchmark::DoNotOptimize(base64.data());
+    encoding += Seconds(start);
+    making += made;
+    state.SetIterationTime(made);
+  }
+  state.counters["body_bytes"] = static_cast<double>(bytes);
+  state.counters["base64_ms"] = encoding * 1000 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = encoding > 0 ? making / encoding : 0;
+}
+BENCHMARK(BM_BodyAgainstBase64)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_FloatClipBody(benchmark::State& state) {
+  const std::vector<float> recording = Recording();
+  auto clip = vn::platform::AudioClip::Create("RecordedVoice", static_cast<int>(recording.size()),
+                                              1, kRate);
+  clip->SetData(recording, 0);
+  for (auto _ : state) {
+    std::string body = Body(*clip);
     benchmark::DoNotOptimize(body.data());
   }
-  state.counters["body_bytes"] = static_cast<double>(bytes);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-
-void BM_MemcpyOfBodySize(benchmark::State& state) {
-  const size_t bytes = Body(Recording()).size();
-  std::vector<char> from(bytes, 'x');
-  std::vector<char> to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["body_bytes"] = static_cast<double>(bytes);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
+BENCHMARK(BM_FloatClipBody)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK(BM_StopToRequestBody)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_MemcpyOfBodySize)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

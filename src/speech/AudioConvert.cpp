@@ -2,9 +2,12 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -104,6 +107,51 @@ void ForEachWavPiece(const platform::AudioClip& clip, std::optional<float> gain,
   emit(std::span<const std::uint8_t>(piece.data(), filled));
 }
 
+// Pcm16FromFloat inlined for the loop over a block: the same values, NaN included.
+inline std::int16_t ClampedPcm16(float sample) {
+  const float scaled = (sample == sample ? sample : 0.0f) * 32767.0f;
+  const float clamped = scaled < -32767.0f ? -32767.0f : (scaled > 32767.0f ? 32767.0f : scaled);
+  return static_cast<std::int16_t>(clamped);
+}
+
+void PutSamples(std::uint8_t* out, const std::int16_t* samples, size_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, samples, count * 2);
+  } else {
+    for (size_t i = 0; i < count; ++i) Put16(out + 2 * i, static_cast<std::uint16_t>(samples[i]));
+  }
+}
+
+// As ForEachWavPiece, with the samples of a clip sent as they are converted a block at a time.
+template <class Emit>
+void ForEachWavBlock(const platform::AudioClip& clip, std::optional<float> gain, Emit emit) {
+  if (gain) return ForEachWavPiece(clip, gain, emit);
+  constexpr size_t kBlock = size_t{3} * 4096;  // whole Base64 groups and whole samples
+  std::array<std::uint8_t, kBlock> block;
+  const auto header = WavHeader(clip);
+  std::copy(header.begin(), header.end(), block.begin());
+  size_t filled = header.size();
+  const size_t count = SampleCount(clip);
+  std::array<std::int16_t, kBlock / 2> converted;
+  for (size_t i = 0; i < count;) {
+    const size_t n = std::min((kBlock - filled) / 2, count - i);
+    if (clip.isPcm16()) {
+      PutSamples(&block[filled], clip.pcm16().data() + i, n);
+    } else {
+      const float* from = clip.data().data() + i;
+      for (size_t k = 0; k < n; ++k) converted[k] = ClampedPcm16(from[k]);
+      PutSamples(&block[filled], converted.data(), n);
+    }
+    filled += 2 * n;
+    i += n;
+    if (filled + 2 > kBlock) {
+      emit(std::span<const std::uint8_t>(block.data(), filled));
+      filled = 0;
+    }
+  }
+  emit(std::span<const std::uint8_t>(block.data(), filled));
+}
+
 std::optional<float> GainOf(const Config& config) {
   if (config.audioEncoding != AudioEncoding::LINEAR16)
     throw std::invalid_argument(std::string(ToString(config.audioEncoding)) +
@@ -149,12 +197,15 @@ std::string AudioConvert::ToContent(const platform::AudioClip& clip, const Confi
 void AudioConvert::AppendContent(const platform::AudioClip& clip, const Config& config,
                                  std::string& out) {
   const std::optional<float> gain = GainOf(config);
-  out.reserve(out.size() + ContentSize(clip));
-  std::array<unsigned char, (size_t{4} * 4096) + 1> text;
-  ForEachWavPiece(clip, gain, [&](std::span<const std::uint8_t> piece) {
-    const int written = EVP_EncodeBlock(text.data(), piece.data(), static_cast<int>(piece.size()));
-    out.append(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(written));
+  const size_t start = out.size();
+  const size_t size = ContentSize(clip);
+  // One byte more for the NUL that EVP_EncodeBlock ends each block with.
+  out.resize(start + size + 1);
+  auto* text = reinterpret_cast<unsigned char*>(out.data() + start);
+  ForEachWavBlock(clip, gain, [&text](std::span<const std::uint8_t> block) {
+    text += EVP_EncodeBlock(text, block.data(), static_cast<int>(block.size()));
   });
+  out.resize(start + size);
 }
 
 }  // namespace vn

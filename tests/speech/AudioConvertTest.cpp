@@ -125,6 +125,34 @@ TEST(AudioConvertTest, SixteenBitClipIsSentAsItIsInBlocks) {
   }
 }
 
+// Float samples converted a block at a time give the bytes of the sample-by-sample image, the
+// values that saturate or are not numbers included, appended after what the body already holds.
+TEST(AudioConvertTest, FloatClipContentIsTheBase64OfItsWavImage) {
+  const float edges[] = {0.0f,
+                         -0.0f,
+                         1.0f,
+                         -1.0f,
+                         1.5f,
+                         -7.0f,
+                         0.99999f,
+                         -0.99999f,
+                         3e-5f,
+                         -3e-5f,
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+  for (size_t count : {1u, 6122u, 6123u, 20001u}) {
+    std::vector<float> samples(count);
+    for (size_t i = 0; i < count; ++i)
+      samples[i] =
+          i % 3 == 0 ? edges[i / 3 % std::size(edges)] : std::sin(static_cast<float>(i)) * 1.2f;
+    auto clip = Clip(samples);
+    std::string body = "{\"head\":\"";
+    AudioConvert::AppendContent(*clip, Config{}, body);
+    EXPECT_EQ(body, "{\"head\":\"" + AudioConvert::ToBase64(AudioConvert::ToWav(*clip))) << count;
+  }
+}
+
 TEST(AudioToolsTest, IncreaseVolumeScalesInPlaceWithoutClipping) {
   std::vector<float> samples = {0.5f, -0.75f, 0.0f};
   const std::span<float> out = AudioTools::IncreaseVolume(samples, 3.0f);
