@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +63,21 @@ struct Lang {
   }
   size_t filledCells() const { return cells_.size(); }
 
+  // A label of the app's own bars and buttons, by name ("search.placeholder"): the language's
+  // text, else English (United Kingdom)'s; empty for a name neither has.
+  const std::string& label(int language, std::string_view name) const {
+    auto it = labels_.find(name);
+    if (it == labels_.end()) return Empty();
+    auto text = it->second.find(language);
+    if (text == it->second.end()) text = it->second.find(kFallbackLanguage);
+    return text == it->second.end() ? Empty() : text->second;
+  }
+  void SetLabel(int language, const std::string& name, std::string text) {
+    auto it = labels_.find(name);
+    if (it == labels_.end()) it = labels_.emplace(name, std::map<int, std::string>()).first;
+    it->second[language] = std::move(text);
+  }
+
  private:
   static bool InRange(int l, int g, int i) {
     return l >= 0 && l < kSize && g >= 0 && g < kSize && i >= 0 && i < kSize;
@@ -74,15 +91,18 @@ struct Lang {
     return empty;
   }
   std::unordered_map<std::uint32_t, std::string> cells_;
+  std::map<std::string, std::map<int, std::string>, std::less<>> labels_;
 };
 
 // The 43 language display names, in language-number order (number = position + 1).
 const std::array<std::string_view, 43>& LanguageDisplayNames();
 
-// Writes every filled cell of the table (each exactly once).
+// Writes every filled cell and label of the table from the built-in catalogues
+// (core/LanguageCatalogue.h).
 void FillLanguageTable(Lang& table);
 
-// One filled table for the process, for readers outside a scene (the desktop share sheet).
+// The table of the built-in catalogues, filled once for the process: the labels of the bars and
+// buttons that are read by language alone (SearchLabel, TrashLabel and the like).
 const Lang& FilledLanguageTable();
 
 // The language preselected for a system locale ("en_US.UTF-8", "zh-Hant"): the one of that

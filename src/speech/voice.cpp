@@ -200,12 +200,10 @@ void voice::MicrophoneDetect() {
 void voice::ShowNoMicrophone() {
   Show(wndError, true);
   ShowSendAgain(false);
-  if (Global(engine()).LANGUAGE() == 1)
-    SetErrorTexts("Не удалось определить микрофон. Пожалуйста, перезапустите приложение.",
-                  "Микрофон не определен.");
-  else
-    SetErrorTexts("Could not detect microphone. Please restart the application.",
-                  "The microphone is not defined.");
+  const int language = Global(engine()).LANGUAGE();
+  const Lang& table = FilledLanguageTable();
+  SetErrorTexts(table.label(language, "microphone.not-detected"),
+                table.label(language, "microphone.title"));
 }
 
 void voice::ShowRecordWnd() {
