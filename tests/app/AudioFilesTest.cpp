@@ -67,7 +67,7 @@ TEST(AudioFiles, EveryCommonFormatGivesTheSameWordsThroughRecognize) {
       {"Ogg Vorbis, 44.1 kHz", "speech.ogg", "-r 44100"},
       {"Ogg Opus, 48 kHz", "speech.opus", ""},
   };
-  const std::string expected = "buy milk and bread after work\n";
+  const std::string expected = "Buy milk and bread after work.\n";
   for (const Format& f : formats) {
     const auto file = clips.dir() / f.file;
     if (*f.sox) {

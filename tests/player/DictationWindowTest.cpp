@@ -308,9 +308,9 @@ TEST(DictationWindow, WithNoKeyTheOfflineRecognizerWritesTheSpokenNote) {
       w.Click("Main/Canvas/Msg/wndSucc/btn_send");
     }
     w.FramesUntilText(20000);
-    EXPECT_TRUE(w.Field().starts_with("please call the dentist")) << w.Field();
+    EXPECT_TRUE(w.Field().starts_with("Please call the dentist.")) << w.Field();
     EXPECT_FALSE(w.Field().ends_with("Detected alternative: ")) << "a label with no guess after it";
-    EXPECT_TRUE(w.SavedText(dir.path()).starts_with("please call the dentist"));
+    EXPECT_TRUE(w.SavedText(dir.path()).starts_with("Please call the dentist."));
   }
 }
 
