@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <spdlog/spdlog.h>
+#include <QAccessible>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "platform/engine/Dropdown.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/InputField.h"
 #include "platform/engine/ScrollRect.h"
 #include "platform/engine/Text.h"
+#include "player/AccessibleScene.h"
 
 namespace vn::player {
 
@@ -25,6 +31,9 @@ constexpr float kMaxFrame = 0.1f;
 constexpr float kWheelStep = 180.0f;
 // Window pixels a press must move before it scrolls rather than taps.
 constexpr qreal kDragThreshold = 12.0;
+// The focus ring: window pixels outside the control, and the stroke's width.
+constexpr qreal kRingGap = 3.0;
+constexpr qreal kRingWidth = 3.0;
 
 platform::ScrollRect& ScrollOf(platform::GameObject& viewport) {
   return *viewport.GetComponent<platform::ScrollRect>();
@@ -41,6 +50,7 @@ SceneView::SceneView(platform::Engine& engine, const std::filesystem::path& asse
       controls_(std::make_unique<NativeControls>(*this, engine, this)),
       hosts_([this](const platform::GameObject* label) { return controls_->Hosts(label); }) {
   setFocusPolicy(Qt::StrongFocus);
+  InstallAccessibleScene();
   setAttribute(Qt::WA_OpaquePaintEvent);
   clock_.setTimerType(Qt::PreciseTimer);
   clock_.setInterval(kFrameMs);
@@ -109,10 +119,47 @@ void SceneView::Refresh() {
   }
   // Painted only when what it shows changed: an idle window costs next to nothing.
   const std::uint64_t look = ScenePainter::Signature(layout_, hosts_);
-  if (moved || look != shown_) {
+  bool ringMoved = false;
+  if (moved || look != shown_ || engine_.focus().moves() != focusMoves_) {
+    const bool keyed = engine_.focus().moves() != focusMoves_;
+    focusMoves_ = engine_.focus().moves();
+    const QRectF ring = FocusRingRect();
+    ringMoved = ring != ring_;
+    ring_ = ring;
+    if (keyed) FollowFocus();
+    if (keyed) AnnounceFocus(*this, engine_.focus().focused());
+    if (moved && QAccessible::isActive()) {
+      const auto layers = engine_.focus().Layers();
+      const platform::GameObject* top = layers.size() > 1 ? layers.back() : nullptr;
+      if (top != topWindow_ && top) AnnounceWindow(*this, layers.back());
+      topWindow_ = top;
+    }
+  }
+  if (moved || look != shown_ || ringMoved) {
     shown_ = look;
     update();
   }
+}
+
+QRectF SceneView::FocusRingRect() const {
+  const platform::GameObject* focused = engine_.focus().focused();
+  const PlacedObject* placed = focused ? layout_.PlacedOf(focused) : nullptr;
+  if (!placed) return {};
+  // Just outside the control, so its own edge and label stay as they are.
+  return placed->Visible().adjusted(-kRingGap, -kRingGap, kRingGap, kRingGap);
+}
+
+void SceneView::FollowFocus() {
+  platform::GameObject* focused = engine_.focus().focused();
+  if (focused && focused->GetComponent<platform::InputField>()) return;  // its widget takes it
+  if (auto* dropdown = focused ? focused->GetComponent<platform::Dropdown>() : nullptr) {
+    if (QComboBox* combo = controls_->ComboOf(dropdown)) {
+      combo->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+  if (focusWidget() && focusWidget() != this && isAncestorOf(focusWidget()))
+    setFocus(Qt::TabFocusReason);
 }
 
 void SceneView::paintEvent(QPaintEvent*) {
@@ -120,6 +167,15 @@ void SceneView::paintEvent(QPaintEvent*) {
   layout_.Update(engine_, size());
   QPainter painter(this);
   painter_.Paint(painter, layout_, hosts_);
+  ring_ = FocusRingRect();
+  if (ring_.isEmpty()) return;
+  // Two strokes, dark inside light, so the ring shows on light and dark controls alike.
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(255, 255, 255), kRingWidth + 2.0));
+  painter.drawRoundedRect(ring_, kRingGap * 2, kRingGap * 2);
+  painter.setPen(QPen(QColor(21, 101, 192), kRingWidth));
+  painter.drawRoundedRect(ring_, kRingGap * 2, kRingGap * 2);
 }
 
 void SceneView::resizeEvent(QResizeEvent*) {
@@ -205,7 +261,7 @@ void SceneView::keyReleaseEvent(QKeyEvent* event) {
 bool SceneView::eventFilter(QObject* watched, QEvent* event) {
   // Escape means Back even while a text field has the keyboard.
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-    if (HandleKey(static_cast<const QKeyEvent&>(*event))) return true;
+    if (HandleKey(static_cast<const QKeyEvent&>(*event), watched != this)) return true;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -223,8 +279,65 @@ void SceneView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-bool SceneView::HandleKey(const QKeyEvent& event) {
-  if (event.key() != Qt::Key_Escape) return false;
+namespace {
+
+// The focus ring's key for a Qt key, when it is one.
+std::optional<platform::NavKey> RingKey(const QKeyEvent& event, bool inWidget) {
+  using platform::NavKey;
+  const Qt::KeyboardModifiers mods =
+      event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods == Qt::ControlModifier) {
+    switch (event.key()) {
+      case Qt::Key_N:
+        return NavKey::New;
+      case Qt::Key_F:
+        return NavKey::Find;
+      case Qt::Key_Q:
+        return NavKey::Quit;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (event.key() == Qt::Key_Backtab || (event.key() == Qt::Key_Tab && mods == Qt::ShiftModifier))
+    return NavKey::Previous;
+  if (mods != Qt::NoModifier) return std::nullopt;
+  if (event.key() == Qt::Key_Tab) return NavKey::Next;
+  if (inWidget) return std::nullopt;
+  switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      return NavKey::Activate;
+    case Qt::Key_Up:
+      return NavKey::Up;
+    case Qt::Key_Down:
+      return NavKey::Down;
+    case Qt::Key_PageUp:
+      return NavKey::PageUp;
+    case Qt::Key_PageDown:
+      return NavKey::PageDown;
+    case Qt::Key_Home:
+      return NavKey::Home;
+    case Qt::Key_End:
+      return NavKey::End;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool SceneView::HandleKey(const QKeyEvent& event, bool inWidget) {
+  if (event.key() != Qt::Key_Escape) {
+    const auto key = RingKey(event, inWidget);
+    if (!key) return false;
+    // Moves repeat while held; a tap is one press.
+    if (event.type() == QEvent::KeyPress &&
+        !(event.isAutoRepeat() && *key == platform::NavKey::Activate))
+      engine_.QueueKey(*key);
+    return true;
+  }
+
   if (event.isAutoRepeat()) return true;
   if (event.type() == QEvent::KeyPress) {
     if (!escapeHeld_) {

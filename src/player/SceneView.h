@@ -50,6 +50,7 @@ class SceneView : public QWidget {
   void SetCloseGuard(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
 
   const CanvasLayout& layout() const { return layout_; }
+  platform::Engine& engine() const { return engine_; }
   const NativeControls& controls() const { return *controls_; }
 
  protected:
@@ -64,10 +65,17 @@ class SceneView : public QWidget {
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab moves the engine's focus ring, not Qt's focus among the native widgets.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
-  // True for the keys the engine sees (Escape).
-  bool HandleKey(const QKeyEvent& event);
+  // True for the keys the engine sees: Escape, and the keys of the focus ring. Inside a native
+  // widget only Tab and the Ctrl shortcuts are the ring's; the other keys edit the text.
+  bool HandleKey(const QKeyEvent& event, bool inWidget = false);
+  // The focus ring around the focused control, in window pixels; empty when none is drawn.
+  QRectF FocusRingRect() const;
+  // Gives the keyboard to what the engine's focus says: a dropdown's native widget, or the scene.
+  void FollowFocus();
   void ReleaseEscape();
   // Sets a viewport's offset (canvas units) and redraws; the layout keeps it within the content.
   void ScrollTo(platform::GameObject* viewport, float offset);
@@ -92,6 +100,9 @@ class SceneView : public QWidget {
   bool escapeHeld_ = false;
   long escapePressFrame_ = 0;
   bool escapeReleaseDue_ = false;
+  unsigned long focusMoves_ = 0;  // the focus ring's move count at the last Refresh
+  QRectF ring_;                   // the focus ring last asked to be painted
+  const platform::GameObject* topWindow_ = nullptr;  // the topmost window last announced
 };
 
 }  // namespace vn::player
