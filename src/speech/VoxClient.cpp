@@ -150,7 +150,9 @@ long VoxClient::Recognize(platform::AudioClip* clip, const Contexts* contexts,
                           LanguageCode language) {
   if (!_speechRecognitionManager)
     throw std::runtime_error("Config isn't seted! Use SetConfig method!");
-  return _speechRecognitionManager->Recognize(clip, contexts, language);
+  const long index = _speechRecognitionManager->Recognize(clip, contexts, language);
+  RequestSentEvent.Raise(clip, index);
+  return index;
 }
 
 void VoxClient::StartedRecordEventHandler() {

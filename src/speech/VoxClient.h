@@ -86,6 +86,8 @@ class VoxClient : public platform::Behaviour {
   // true: the offline recognizer went away and is restarting (takes wait for it); false: it is
   // back (the waiting takes are sent), or it could not be restarted (they fail).
   Event<bool> RecognizerRestartingEvent;
+  // Each clip sent for recognition, with the index its reply will carry.
+  Event<const platform::AudioClip*, long> RequestSentEvent;
 
  private:
   void ApplySettings();

@@ -1,11 +1,15 @@
 #include "speech/runtime.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/Microphone.h"
 #include "platform/engine/Engine.h"
+#include "speech/SpeechSettings.h"
 #include "speech/VoxClient.h"
+#include "speech/WebRtcVoiceDetector.h"
 
 namespace vn {
 
@@ -13,6 +17,10 @@ namespace {
 
 constexpr int kPauseSearch = 20000;  // samples at the end of a phrase searched for a pause
 constexpr int kPauseLength = 500;    // a pause is longer than this many quiet samples
+// The voice detector's path: the sound just before its first voiced frame belongs to the phrase
+// (a word's first sound is often too weak to be called voice), and a phrase has a limit still.
+constexpr float kPreRollSeconds = 0.2f;
+constexpr float kLongestPhrase = 15.0f;
 
 }  // namespace
 
@@ -75,6 +83,17 @@ void runtime::StartRuntimeDetection() {
   _endTimeToTalking = 0;
   _isStarted = true;
   _timeToStartRecording = engine().time().time + _initialTimeToListen;
+
+  voiceDetector_.reset();
+  const auto settings = engine().services().Get<SpeechSettings>();
+  if (settings && settings->detector == VoiceDetector::WebRtc) {
+    if (WebRtcVoiceDetector::TakesRate(_sampleRate) && _micRecordClip->channels() == 1)
+      voiceDetector_ = std::make_shared<WebRtcVoiceDetector>(_sampleRate);
+    else
+      engine().log().Warn("runtime: the WebRTC voice detector does not take " +
+                          std::to_string(_sampleRate) + " Hz; listening by loudness instead");
+  }
+  voicePosition_ = _positionOfLastSample;
 }
 
 void runtime::StopRuntimeDetection() {
@@ -100,7 +119,10 @@ void runtime::Update() {
   if (!mic || !_micRecordClip) return;
   _positionOfLastSample = mic->GetPosition(_microphoneDevice);
   _micRecordClip->GetData(_checkingSamples, 0);
-  Listen();
+  if (voiceDetector_)
+    ListenForVoice();
+  else
+    Listen();
   if (_isRecord) RingCopy();
   const float now = engine().time().time;
   if (_isPlaying) {
@@ -190,6 +212,10 @@ void runtime::PhraseEnd() {
     work.assign(from, to);
     _workingData.erase(from, to);
   }
+  HandOver();
+}
+
+void runtime::HandOver() {
   _endTimeToTalking = 0;
   _isReadyToRecord = false;
   _isRecord = false;
@@ -200,6 +226,41 @@ void runtime::PhraseEnd() {
       platform::AudioClip::Create("Speech", static_cast<int>(_workingData.size()), 1, _sampleRate);
   _createdClip->SetData(_workingData, 0);
   if (sp) sp->FinishedRecordEventHandler(_createdClip);
+}
+
+void runtime::ListenForVoice() {
+  // The detector hears every sample once, in whole frames, also while arming and settling, so
+  // it knows the room's noise before the first word.
+  const int n = static_cast<int>(_checkingSamples.size());
+  const int frame = voiceDetector_->frameSamples();
+  const int frames = ((_positionOfLastSample - voicePosition_ + n) % n) / frame;
+  std::vector<float> heard;
+  heard.reserve(static_cast<size_t>(frames * frame));
+  for (int i = 0; i < frames * frame; ++i)
+    heard.push_back(_checkingSamples[static_cast<size_t>((voicePosition_ + i) % n)]);
+  const int first = voicePosition_;
+  voicePosition_ = (voicePosition_ + frames * frame) % n;
+  const std::vector<bool> speech = voiceDetector_->Push(heard);
+
+  const float now = engine().time().time;
+  for (size_t f = 0; f < speech.size(); ++f) {
+    if (_isRecord) {
+      if (!speech[f] || now >= _endTimeToTalking) {
+        HandOver();
+        return;
+      }
+      continue;
+    }
+    if (!_isReadyToRecord || !speech[f]) continue;
+    const int preRoll = static_cast<int>(kPreRollSeconds * static_cast<float>(_sampleRate));
+    const int start = first + static_cast<int>(f) * frame;
+    _positionOfSamplesToPlay = ((start - std::min(preRoll, n - frame)) % n + n) % n;
+    _endTimeToTalking = now + kLongestPhrase;
+    _workingData = {};
+    contin_rec = false;
+    _isRecord = true;
+    if (sp) sp->StartedRecordEventHandler();
+  }
 }
 
 }  // namespace vn

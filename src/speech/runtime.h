@@ -15,6 +15,7 @@ class Microphone;
 namespace vn {
 
 class VoxClient;
+class WebRtcVoiceDetector;
 
 // Voice-activity detection: listens to the microphone continuously, and when six samples in a
 // row reach the noise level, records a phrase of _recordLength seconds, cuts it at the last
@@ -37,6 +38,9 @@ class runtime : public platform::Behaviour {
   bool IsStarted() const { return _isStarted; }
   // A phrase is being recorded.
   bool IsRecordingPhrase() const { return _isStarted && _isRecord; }
+  // Listening with the WebRTC voice detector ([speech] detector = "webrtc") rather than the
+  // loudness threshold; decided at each start.
+  bool UsesVoiceDetector() const { return voiceDetector_ != nullptr; }
 
  private:
   std::shared_ptr<platform::Microphone> Mic() const;
@@ -47,6 +51,8 @@ class runtime : public platform::Behaviour {
   void RingCopy();
   void Listen();
   void PhraseEnd();
+  void ListenForVoice();
+  void HandOver();
 
   platform::Handle<VoxClient> sp;
   int _recordLength = 5;
@@ -71,6 +77,11 @@ class runtime : public platform::Behaviour {
 
   bool isCanWork_ = false;
   bool awaitingPermission_ = false;
+
+  // The voice detector's path: a phrase runs from the first voiced frame (and a little before)
+  // to the first frame after the hang-over, or at most kLongestPhrase seconds.
+  std::shared_ptr<WebRtcVoiceDetector> voiceDetector_;
+  int voicePosition_ = 0;  // ring position of the next sample the detector has not heard
 };
 
 }  // namespace vn

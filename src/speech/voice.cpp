@@ -179,6 +179,10 @@ void voice::Subscribe() {
     KeepTake(clip);
     if (clip && detector_ && clip == detector_->GetRecordedAudio()) PhraseSent();
   });
+  subscribe(client.RequestSentEvent, [this](const platform::AudioClip* clip, long index) {
+    if (clip && detector_ && clip == detector_->GetRecordedAudio().get())
+      phraseRequests_.insert(index);
+  });
   subscribe(client.StartedRecordEvent, [this] {
     if (detector_ && detector_->IsRecordingPhrase()) SetState("red_line");
   });
@@ -394,7 +398,8 @@ void voice::PhraseSent() {
 
 // ---- replies ----
 
-void voice::RecognitionSuccessEventHandler(const RecognitionResponse* response, long) {
+void voice::RecognitionSuccessEventHandler(const RecognitionResponse* response, long requestIndex) {
+  const bool phrase = phraseRequests_.erase(requestIndex) > 0;
   SetInteractable(_startRecordButton, true);
   Show(loading, false);
   SetInteractable(_saveNote, true);
@@ -402,6 +407,12 @@ void voice::RecognitionSuccessEventHandler(const RecognitionResponse* response, 
   keptTake_.reset();
 
   const std::string added = response ? HeardText(response->results) : std::string();
+  if (added.empty() && phrase) {
+    // The detector also hands over noise; only a take of the user's own asks for words.
+    engine().log().Write("voice: a hands-free phrase without words dropped (" +
+                         std::to_string(++droppedPhrases_) + " so far)");
+    return;
+  }
   if (added.empty()) {
     NoWords();
     return;
@@ -433,6 +444,7 @@ void voice::LongRecognitionSuccessEventHandler(const OperationResponse* operatio
 }
 
 void voice::SpeechRecognizedFailedEventHandler(const std::string& obj, long requestIndex) {
+  phraseRequests_.erase(requestIndex);
   // In words, never the reply's JSON: the service's own message, or the status and its reason,
   // or why no reply came; and never the service key, which a reply may echo.
   const bool known = lastFailure_ && lastFailureIndex_ == requestIndex;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,9 @@ class voice : public platform::Behaviour {
   // The status and transport error of the failure whose message comes next.
   std::optional<FailedReply> lastFailure_;
   long lastFailureIndex_ = 0;
+  // Requests of hands-free phrases not yet answered; a phrase without words is dropped.
+  std::set<long> phraseRequests_;
+  int droppedPhrases_ = 0;
 };
 
 }  // namespace vn

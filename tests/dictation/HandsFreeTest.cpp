@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -92,6 +93,35 @@ TEST(HandsFree, EachPhraseGoesToTheServiceAndItsTranscriptIsAppended) {
   EXPECT_FALSE(Listening(d)) << "closing the window stops listening";
   EXPECT_FALSE(d.engine().services().Get<platform::Microphone>()->IsRecording(""));
   EXPECT_NE(d.FileBytes().find("buy milk"), std::string::npos);
+}
+
+// Noise that the detector took for speech comes back without words: hands-free drops it and
+// says so in the log, and a phrase with words after it is appended as ever. A take of the
+// user's own without words still opens the no-words window.
+TEST(HandsFree, APhraseWithoutWordsIsDroppedAndCountedButATakeWithoutWordsIsNot) {
+  Dictation d;
+  const std::string silence = R"({"totalBilledTime":"5s"})";
+  d.peer.Script(kRecognize, {200, silence});
+  d.peer.Script(kRecognize, {200, Reply({{"call mum"}})});
+  d.peer.Script(kRecognize, {200, silence});
+  d.Run(std::string(kOpenWindow) + "tap HandsFree\n");
+  d.engine().log().TakeNew();
+  d.Run(kPhrase);
+  ASSERT_EQ(d.peer.requests().size(), 1u);
+  EXPECT_FALSE(d.Shown(kError)) << "no no-words window for a phrase";
+  const auto lines = d.engine().log().TakeNew();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "voice: a hands-free phrase without words dropped (1 so far)"),
+            lines.end());
+  EXPECT_EQ(d.FieldText(), "");
+
+  d.Run(std::string("tap HandsFree\ntap HandsFree\n") + kPhrase);  // the microphone starts over
+  ASSERT_EQ(d.peer.requests().size(), 2u);
+  EXPECT_EQ(d.FieldText(), "call mum");
+
+  d.Run(std::string("tap HandsFree\n") + kTake);
+  ASSERT_EQ(d.peer.requests().size(), 3u);
+  EXPECT_TRUE(d.Shown(kError)) << "a take without words says so";
 }
 
 TEST(HandsFree, ClosingTheWindowOrBackSwitchesItOff) {

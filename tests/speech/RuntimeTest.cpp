@@ -7,8 +7,10 @@
 #include "net/LoopbackPeer.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/NoMicrophone.h"
+#include "platform/audio/WavFile.h"
 #include "speech/SpeechTestSupport.h"
 #include "speech/runtime.h"
+#include "speechd/SpeechClips.h"
 
 namespace vn::testing_support {
 namespace {
@@ -63,8 +65,8 @@ float Quiet(size_t index) {
 
 class Detector {
  public:
-  Detector()
-      : speech_(TestSettings(RefusedBase()), false),
+  explicit Detector(VoiceDetector kind = VoiceDetector::Threshold)
+      : speech_(WithDetector(TestSettings(RefusedBase()), kind), false),
         client(speech_.CreateClient()),
         outcomes(client) {
     platform::InstallMicrophone(speech_.engine, mic);
@@ -108,6 +110,10 @@ class Detector {
   float now() { return speech_.engine.time().time; }
 
  private:
+  static SpeechSettings WithDetector(SpeechSettings s, VoiceDetector kind) {
+    s.detector = kind;
+    return s;
+  }
   SpeechEngine speech_;
 
  public:
@@ -123,6 +129,35 @@ std::vector<float> Join(std::initializer_list<std::vector<float>> parts) {
   std::vector<float> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+// In steady noise, where the threshold hears speech all the time, the WebRTC detector hears
+// none; speech in that noise is one phrase from just before its start to just after its end.
+TEST(Runtime, TheVoiceDetectorFindsSpeechInNoiseAndEndsThePhraseWithIt) {
+  SpeechClips clips;
+  const platform::WavAudio words = platform::ReadWav(clips.Flite("please call the dentist"));
+  std::mt19937 random(7);
+  std::normal_distribution<float> noise(0.0f, 0.0316f);  // -30 dB under full scale
+  auto noisy = [&](size_t) { return noise(random); };
+
+  Detector d(VoiceDetector::WebRtc);
+  d.Start();
+  EXPECT_TRUE(d.vad->UsesVoiceDetector());
+  d.Frames(150, noisy);  // 3 s
+  EXPECT_FALSE(d.vad->IsRecordingPhrase());
+  EXPECT_TRUE(d.outcomes.clips.empty());
+
+  const size_t speechStart = d.fed.size();
+  const size_t speechFrames = words.samples.size() / kPerFrame;
+  d.Frames(static_cast<int>(speechFrames),
+           [&](size_t i) { return words.samples[i - speechStart] * 0.5f + noise(random); });
+  d.Frames(100, noisy);  // 2 s
+  ASSERT_EQ(d.outcomes.clips.size(), 1u);
+  const double seconds = static_cast<double>(d.outcomes.clips[0]->samples()) / 16000.0;
+  const double spoken = static_cast<double>(speechFrames * kPerFrame) / 16000.0;
+  EXPECT_GT(seconds, spoken - 0.3);
+  EXPECT_LT(seconds, spoken + 1.0) << "ended by the speech, not at a limit";
+  EXPECT_FALSE(d.vad->IsRecordingPhrase());
 }
 
 TEST(Runtime, SixSamplesInARowAtTheNoiseLevelStartAPhraseAtTheSixth) {
