@@ -21,7 +21,7 @@ class SceneView;
 void InstallAccessibleScene();
 
 // Tells assistive technology that the focus ring moved to `focused` (null: off the scene's
-// controls) and, when `windowOpened`, that the topmost window is new.
+// controls), and that `window` opened on top; nothing while no assistive technology listens.
 void AnnounceFocus(SceneView& view, platform::GameObject* focused);
 void AnnounceWindow(SceneView& view, platform::GameObject* window);
 
