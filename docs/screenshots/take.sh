@@ -93,6 +93,14 @@ shot_start language ja_JP.UTF-8
 shot settings "tap btnSettings"
 shot exit "key escape"
 shot categories "frames 1"
+# The focus ring on the second category's rename button, reached from the keyboard.
+shot focus-ring "key tab
+key tab
+key tab
+key tab
+key tab
+key down
+key tab"
 shot notes "tap 0000Category"
 shot note "tap 0000Category
 tap 0000Category"
