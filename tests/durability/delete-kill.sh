@@ -7,6 +7,8 @@ set -euo pipefail
 voicenotes=$1
 rounds=${2:-200}
 parallel=4
+# The rounds dictate nothing: no offline recognizer is started, so each launch stays short.
+export VOICENOTES_SPEECHD=/nonexistent
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

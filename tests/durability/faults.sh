@@ -16,6 +16,8 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
+# These runs dictate nothing: no offline recognizer is started, so each launch stays short.
+export VOICENOTES_SPEECHD=/nonexistent
 run() { "$voicenotes" --headless --scene 31-05-18 "$@"; }
 rename_script() {
   cat <<SCRIPT
@@ -85,7 +87,9 @@ if [ -z "${ASAN_OPTIONS:-}" ]; then
       fi
       cp "$work/memory.orig" "$data/SaveData.xml"
     fi
-    [ "$(ls -A "$data" | grep -c SaveData)" -eq 1 ] || fail "memory limit $limit: other files: $(ls -A "$data")"
+    # The notes file, and its merge base when a run loaded or saved it; no temporary file.
+    [ "$(ls -A "$data" | grep -v '^\.SaveData\.base\.xml$' | grep -c SaveData)" -eq 1 ] ||
+      fail "memory limit $limit: other files: $(ls -A "$data")"
   done
 else
   echo "skipped the memory limit: a sanitizer owns the address space"

@@ -79,6 +79,14 @@ struct NotesScene {
   xmldata* xml = nullptr;
 };
 
+// A death test's child ends with _Exit, which runs no destructor: it removes its folder itself,
+// or every run would leave the folder and its notes file behind.
+[[noreturn]] void ExitRemoving(const TempDir& dir, int code) {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir.path(), ignored);
+  std::_Exit(code);
+}
+
 TEST(xmldata, PrevStartPointsAtTheDataFolderAndClearsTheRecords) {
   NotesScene s;
   s.xml->ndata._Cat = CategoryList({{}});
@@ -268,7 +276,7 @@ TEST(xmldata, MemoryRunningOutWhileLoadingKeepsTheFile) {
         {
           const int code = LoadUnderMemoryLimit(s, spare);
           std::fprintf(stderr, "ended with %d\n", code);
-          std::_Exit(code);
+          ExitRemoving(s.dir, code);
         },
         ::testing::ExitedWithCode(0), "ended with 0");
   }
@@ -362,7 +370,7 @@ TEST(xmldata, FailedFolderFlushAfterTheRenameIsAWarningNotAFailedSave) {
       {
         NotesScene s;
         s.xml->ndata = MixedRecords();
-        if (!FailFsyncFromNowOn()) std::_Exit(3);
+        if (!FailFsyncFromNowOn()) ExitRemoving(s.dir, 3);
         s.xml->SaveXML();
         const auto& log = s.log();
         const bool saved = s.Logged("file saved") && !s.Logged("can't save");
@@ -372,7 +380,8 @@ TEST(xmldata, FailedFolderFlushAfterTheRenameIsAWarningNotAFailedSave) {
                                 0) == 0 &&
                             log.back().find("Input/output error") != std::string::npos;
         if (!saved || !warned) std::fprintf(stderr, "log ends with: %s\n", log.back().c_str());
-        std::_Exit(saved && warned && Bytes(s.file()) == WriteNotesXml(MixedRecords()) ? 0 : 1);
+        ExitRemoving(s.dir,
+                     saved && warned && Bytes(s.file()) == WriteNotesXml(MixedRecords()) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
