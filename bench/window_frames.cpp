@@ -4,11 +4,11 @@
 // - a painted frame (an engine frame, then the window painted) with a 9,999-note list open against
 //   the same with a 1-note list ("ratio" counter);
 // - a frame that scrolls the 9,999-note list by a wheel notch against the 1-note painted frame;
-// - the CPU time of an idle window over 10 s of real time (getrusage), with a 1-note category, 100
+// - the CPU time of an idle window over 2 s of real time (getrusage), with a 1-note category, 100
 //   categories and the 9,999-note list on screen, as a share of one core;
 // - opening the 9,999-note category after a 1-note one against opening it again at once (a tap
 //   and the frame it paints each), "ratio" being reopen / open.
-// Run with --benchmark_repetitions=3 and read the medians.
+// Run with --benchmark_repetitions=5 and read the medians.
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -74,6 +74,7 @@ class NotesWindow {
   }
   bool ready() const { return ready_; }
   vn::player::SceneView& view() { return *view_; }
+  vn::platform::Engine& engine() { return app_->engine(); }
 
   void Frame() { view_->Step(1.0f / 60.0f); }
   // An engine frame and a paint of the whole window.
@@ -196,10 +197,11 @@ void IdleWindow(benchmark::State& state, int categories, int notes, bool openFir
     state.SkipWithError("the notes screen did not start");
     return;
   }
-  constexpr int kMilliseconds = 10000;
+  constexpr int kMilliseconds = 2000;
   for (auto _ : state) {
     window.view().StartClock();
     const double cpu = CpuSeconds();
+    const long frames = window.engine().time().frameCount;
     QElapsedTimer timer;
     timer.start();
     QTimer::singleShot(kMilliseconds, [] { QCoreApplication::exit(0); });
@@ -207,6 +209,9 @@ void IdleWindow(benchmark::State& state, int categories, int notes, bool openFir
     const double real = Seconds(timer);
     window.view().StopClock();
     state.counters["core_percent"] = (CpuSeconds() - cpu) / real * 100.0;
+    // The clock's wake-ups: engine frames a second (the few after the start included).
+    state.counters["frames_per_second"] =
+        static_cast<double>(window.engine().time().frameCount - frames) / real;
   }
 }
 

@@ -17,6 +17,7 @@ class lng : public platform::Behaviour {
   lng();
 
   void Start() override;
+  float NextDue() const override { return platform::kNeverDue; }
 
   // The controller it started.
   platform::Handle<platform::Behaviour> ui;

@@ -31,6 +31,7 @@ class start : public platform::Behaviour, public SceneController {
 
   // Back (Escape) on the choice window, and the progress bar.
   void Update() override;
+  float NextDue() const override;
 
   // The bar's right edge at progress p (clamped to 0..1), a fraction of its parent's width.
   static float ProgressRight(float p);

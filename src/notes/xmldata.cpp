@@ -119,6 +119,12 @@ void xmldata::WaitForSaves() {
   LogFinishedWrites();
 }
 
+float xmldata::NextDue() const {
+  // A write that runs is looked at every frame, so its outcome is logged in the frame it ends.
+  if (writer_ && writer_->Busy()) return platform::kDueNow;
+  return retryAt_ >= 0.0f ? retryAt_ : platform::kNeverDue;
+}
+
 void xmldata::Update() {
   LogFinishedWrites();
   if (retryAt_ >= 0.0f && engine().time().time >= retryAt_) {

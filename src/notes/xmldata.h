@@ -69,6 +69,7 @@ class xmldata : public platform::Behaviour {
   std::vector<std::uint8_t> StringToUTF8ByteArray(const std::string& pXmlString);
 
   void Update() override;
+  float NextDue() const override;
   void OnDestroy() override;
 
   xmldata();

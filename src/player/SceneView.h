@@ -35,11 +35,17 @@ class SceneView : public QWidget {
             QWidget* parent = nullptr);
   ~SceneView() override;
 
-  // Steps the engine once per display frame with the real time elapsed (at most 0.1 s a frame).
-  // A frame that throws stops the clock and ends the event loop with exit code 2; once the engine
-  // quits (the app finished) the window closes and the event loop ends with 0.
+  // Steps the engine once per display frame with the real time elapsed (at most 0.1 s a frame)
+  // while anything is due (Engine::NextDue) and for a few frames after input; then the clock
+  // sleeps until the next due time or the next input, and the frame that wakes it is as long as
+  // the sleep was. A frame that throws stops the clock and ends the event loop with exit code 2;
+  // once the engine quits (the app finished) the window closes and the event loop ends with 0.
   void StartClock();
   void StopClock();
+  // Input came, or something outside the engine changed what is due: frames run again.
+  void Wake();
+  // Whether the clock sleeps (no frame until the next due time or input).
+  bool asleep() const { return asleep_; }
   // One engine frame of `dt` seconds, then Refresh.
   void Step(float dt);
   // Brings the window in step with the scene: layout, native widgets, repaint. Needed after every
@@ -90,8 +96,15 @@ class SceneView : public QWidget {
   std::function<bool(const platform::GameObject*)> hosts_;  // labels a native widget shows
   std::function<bool()> mayClose_;
   std::uint64_t shown_ = 0;  // the painter's signature of what was last asked to be painted
+  // Picks the next frame's moment after a frame: the frame rate, the next due time, or none.
+  void ScheduleNext();
+
   QTimer clock_;
   QElapsedTimer elapsed_;
+  std::unique_ptr<QObject> wakeOnInput_;
+  bool clockOn_ = false;
+  bool asleep_ = false;
+  int settleFrames_ = 0;                             // frames still run after the last input
   platform::GameObject* pressed_ = nullptr;          // button under the press, until the release
   platform::GameObject* pressedViewport_ = nullptr;  // viewport under the press, likewise
   QPointF pressAt_;

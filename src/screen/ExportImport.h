@@ -24,6 +24,8 @@ class ExportImport : public platform::Behaviour {
 
   // Labels the buttons whenever the language changed since.
   void Update() override;
+  // Follows what input and the other steps change: no frame of its own.
+  float NextDue() const override { return platform::kNeverDue; }
 
   platform::Handle<platform::GameObject> exportButton;
   platform::Handle<platform::GameObject> importButton;

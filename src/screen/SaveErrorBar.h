@@ -28,6 +28,8 @@ class SaveErrorBar : public platform::Behaviour {
  public:
   void btnRetrySave();
   void Update() override;
+  // Follows what input and the other steps change: no frame of its own.
+  float NextDue() const override { return platform::kNeverDue; }
   bool shown() const;
 
   platform::Handle<platform::GameObject> bar;

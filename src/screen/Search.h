@@ -43,6 +43,8 @@ class Search : public platform::Behaviour {
 
   // Hides the search button in the note state, and keeps the results up with edits.
   void Update() override;
+  // Follows what input and the other steps change: no frame of its own.
+  float NextDue() const override { return platform::kNeverDue; }
 
   bool shown() const;
   // The hits of the query now shown, in row order.

@@ -38,6 +38,8 @@ class TrashWindow : public platform::Behaviour {
 
   // Labels the settings window's trash button whenever the language changed since.
   void Update() override;
+  // Follows what input and the other steps change: no frame of its own.
+  float NextDue() const override { return platform::kNeverDue; }
 
   bool shown() const;
   // Draws the rows again from the trash as it is now.

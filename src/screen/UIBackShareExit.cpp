@@ -71,6 +71,12 @@ void Share(platform::Engine& engine, const std::string& subject, const std::stri
 
 // ---- Back key ----
 
+float UI::NextDue() const {
+  return backHeldAtStart_ || engine().input().GetKey(platform::KeyCode::Escape)
+             ? platform::kDueNow
+             : platform::kNeverDue;
+}
+
 void UI::Update() {
   const bool held = engine().input().GetKey(platform::KeyCode::Escape);
   // A press held over from the scene before (Back on the language choice) is not a Back here.

@@ -54,6 +54,10 @@ void UndoBar::btnUndo() {
   if (UI* ui = engine().FindObjectOfType<UI>(); ui && entry != 0) ui->RestoreFromTrash(entry);
 }
 
+float UndoBar::NextDue() const {
+  return shown() ? until_ : platform::kNeverDue;
+}
+
 void UndoBar::Update() {
   if (shown() && engine().time().time >= until_) Hide();
 }

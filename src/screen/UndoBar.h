@@ -29,6 +29,7 @@ class UndoBar : public platform::Behaviour {
   // Puts the entry back where it was (UI::RestoreFromTrash) and hides the bar.
   void btnUndo();
   void Update() override;
+  float NextDue() const override;
 
   platform::Handle<platform::GameObject> bar;
 

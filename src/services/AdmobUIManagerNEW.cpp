@@ -1,5 +1,7 @@
 #include "services/AdmobUIManagerNEW.h"
 
+#include <algorithm>
+
 #include "core/Global.h"
 #include "platform/ads/AdsSettings.h"
 #include "platform/analytics/AdAnalytics.h"
@@ -58,6 +60,14 @@ void AdmobUIManagerNEW::Start() {
     prefs.AdsLastShowTime(FormatLocalTime(AdsLastShowTime));
   }
   if (!interstitial) RequestInterstitial();
+}
+
+float AdmobUIManagerNEW::NextDue() const {
+  if (duplicate_) return platform::kNeverDue;
+  if (cls_ads) return platform::kDueNow;
+  float due = timer > 0.0f ? timer : platform::kNeverDue;
+  if (failed_ && level != "exit") due = std::min(due, retryAfter);
+  return due;
 }
 
 void AdmobUIManagerNEW::Update() {

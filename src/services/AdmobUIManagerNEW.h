@@ -51,6 +51,7 @@ class AdmobUIManagerNEW : public platform::Behaviour {
   void Awake() override;
   void Start() override;
   void Update() override;
+  float NextDue() const override;
   void OnDestroy() override;
 
  private:

@@ -30,6 +30,7 @@ class MediaManager : public IService {
 
   void Init() override;
   void Update() override;
+  float NextDue() const override { return IsRecording ? platform::kDueNow : platform::kNeverDue; }
   void Dispose() override;
 
   void StartRecord();

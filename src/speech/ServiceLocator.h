@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,11 @@ class ServiceLocator {
   }
   void UpdateAll() {
     for (const auto& s : services_) s->Update();
+  }
+  float NextDue() const {
+    float due = platform::kNeverDue;
+    for (const auto& s : services_) due = std::min(due, s->NextDue());
+    return due;
   }
   void DisposeAll() {
     for (const auto& s : services_) s->Dispose();

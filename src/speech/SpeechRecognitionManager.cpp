@@ -55,6 +55,16 @@ void SpeechRecognitionManager::Init() {
   }
 }
 
+float SpeechRecognitionManager::NextDue() const {
+  // Transfers, operations being polled and takes held for the recognizer are stepped every
+  // frame; a recognizer whose state changed is followed in the next one.
+  if ((_networking && !_networking->_networkRequests.empty()) || !held_.empty() ||
+      (local_ && local_->state() != localState_))
+    return platform::kDueNow;
+  std::lock_guard lock(_lock);
+  return OperationNames.empty() ? platform::kNeverDue : platform::kDueNow;
+}
+
 void SpeechRecognitionManager::Update() {
   FollowRecognizer();
   if (_networking) _networking->Update();

@@ -41,6 +41,7 @@ class SpeechRecognitionManager : public IService {
   void Init() override;
   // The queue's step, then the operation check.
   void Update() override;
+  float NextDue() const override;
   void Dispose() override;
 
   void SetConfig(const Config& config) { _currentConfig = config; }
@@ -83,7 +84,7 @@ class SpeechRecognitionManager : public IService {
   std::map<std::string, NetworkRequestStatus> OperationNames;
   float _checkOperationTimer = 0.0f;
   float _checkOperationDelay;
-  std::mutex _lock;
+  mutable std::mutex _lock;
 
  private:
   using Clock = std::chrono::steady_clock;

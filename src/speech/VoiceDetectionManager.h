@@ -10,6 +10,7 @@ class VoiceDetectionManager : public IService {
  public:
   void Init() override {}
   void Update() override {}
+  float NextDue() const override { return platform::kNeverDue; }
   void Dispose() override {}
 };
 

@@ -87,6 +87,12 @@ void VoxClient::Awake() {
                          std::to_string(currentConfigIndex));
 }
 
+float VoxClient::NextDue() const {
+  if (_Instance != this) return platform::kNeverDue;
+  if (!pendingFailures_.empty()) return platform::kDueNow;
+  return _serviceLocator ? _serviceLocator->NextDue() : platform::kNeverDue;
+}
+
 void VoxClient::Update() {
   if (_Instance != this) return;
   auto failures = std::move(pendingFailures_);

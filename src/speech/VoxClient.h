@@ -41,6 +41,7 @@ class VoxClient : public platform::Behaviour {
 
   void Awake() override;
   void Update() override;
+  float NextDue() const override;
   void OnDestroy() override;
 
   void StartRecord(bool isEnabledVoiceDetection);

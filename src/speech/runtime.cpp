@@ -106,6 +106,10 @@ void runtime::StopRuntimeDetection() {
   _micRecordClip.reset();
 }
 
+float runtime::NextDue() const {
+  return _isStarted || awaitingPermission_ ? platform::kDueNow : platform::kNeverDue;
+}
+
 void runtime::Update() {
   if (awaitingPermission_) {
     const auto mic = Mic();

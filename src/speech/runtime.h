@@ -25,6 +25,7 @@ class runtime : public platform::Behaviour {
  public:
   void Start() override;
   void Update() override;
+  float NextDue() const override;
   void OnDestroy() override;
 
   void StartRuntimeDetection();

@@ -43,6 +43,8 @@ class voice : public platform::Behaviour {
  public:
   void Start() override;
   void Update() override;
+  // Follows what input and the other steps change: no frame of its own.
+  float NextDue() const override { return platform::kNeverDue; }
   void OnDestroy() override;
 
   void MicrophoneDetect();

@@ -1,5 +1,6 @@
 #include "platform/ads/HouseAdNetwork.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -106,6 +107,13 @@ class HouseAdNetwork::Ad : public InterstitialAd, public std::enable_shared_from
     OnAdOpening = nullptr;
     OnAdClosed = nullptr;
     OnAdLeavingApplication = nullptr;
+  }
+
+  // When Step next has work.
+  float NextDue() const {
+    if (destroyed_) return kNeverDue;
+    if (loadRequested_ || !pending_.empty()) return kDueNow;
+    return state_ == State::Loading ? readyAt_ : kNeverDue;
   }
 
   // One step of the network's poller.
@@ -219,9 +227,14 @@ HouseAdNetwork::HouseAdNetwork(Engine& engine, HouseAdOptions options)
   // The poller outlives this network inside the engine; it only reaches it while it exists.
   auto alive = std::make_shared<HouseAdNetwork*>(this);
   alive_ = alive;
-  poller_ = engine_.AddPoller([weak = std::weak_ptr<HouseAdNetwork*>(alive)] {
-    if (auto network = weak.lock()) (*network)->Poll();
-  });
+  poller_ = engine_.AddPoller(
+      [weak = std::weak_ptr<HouseAdNetwork*>(alive)] {
+        if (auto network = weak.lock()) (*network)->Poll();
+      },
+      [weak = std::weak_ptr<HouseAdNetwork*>(alive)] {
+        auto network = weak.lock();
+        return network ? (*network)->NextDue() : kNeverDue;
+      });
 }
 
 HouseAdNetwork::~HouseAdNetwork() = default;
@@ -230,6 +243,13 @@ std::shared_ptr<InterstitialAd> HouseAdNetwork::CreateInterstitial(const std::st
   auto ad = std::make_shared<Ad>(engine_, adUnitId);
   ads_.push_back(ad);
   return ad;
+}
+
+float HouseAdNetwork::NextDue() const {
+  float due = kNeverDue;
+  for (const auto& weak : ads_)
+    if (auto ad = weak.lock()) due = std::min(due, ad->NextDue());
+  return due;
 }
 
 void HouseAdNetwork::Poll() {

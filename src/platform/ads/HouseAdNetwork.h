@@ -55,6 +55,7 @@ class HouseAdNetwork : public AdNetwork {
 
  private:
   void Poll();
+  float NextDue() const;
   // The next card in turn for the current language, or an error message.
   bool NextCard(HouseCard& card, std::string& open, std::string& close, std::string& error);
 

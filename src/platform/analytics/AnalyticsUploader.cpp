@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/engine/Due.h"
 #include "platform/files/WholeFile.h"
 #include "platform/net/HttpClient.h"
 
@@ -52,6 +53,14 @@ void AnalyticsUploader::Rewrite() {
   for (const auto& line : lines_) bytes += line + '\n';
   if (auto result = ReplaceFileAtomically(options_.outbox, bytes); !result)
     spdlog::warn("analytics upload: cannot write the outbox: {}", result.error);
+}
+
+float AnalyticsUploader::NextDue() const {
+  if (transfer_ || (!lines_.empty() && firstWaitingSince_ < 0)) return kDueNow;
+  if (lines_.empty()) return kNeverDue;
+  const float batch =
+      lines_.size() >= options_.batchLines ? kDueNow : firstWaitingSince_ + options_.batchSeconds;
+  return std::max(batch, nextTry_);
 }
 
 void AnalyticsUploader::Poll(HttpClient& http, float now) {

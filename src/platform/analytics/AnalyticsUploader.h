@@ -33,6 +33,8 @@ class AnalyticsUploader {
   void Add(const std::string& line);
   // One step, once per frame: finishes a transfer that is done, starts the next batch when due.
   void Poll(HttpClient& http, float now);
+  // The engine time at which Poll next has work: a batch due, a retry, a transfer to finish.
+  float NextDue() const;
 
   std::size_t waiting() const { return lines_.size(); }
   bool sending() const { return transfer_ != nullptr; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Due.h"
 
 namespace vn::platform {
 
@@ -21,6 +22,10 @@ class Behaviour : public Component {
   virtual void Start() {}
   virtual void Update() {}
   virtual void OnDestroy() {}
+  // The engine time at which Update next has work (see Due.h): kDueNow, the default, for an
+  // Update with work every frame; kNeverDue for one that only follows what input or another
+  // step changed (the frames after those run anyway).
+  virtual float NextDue() const { return kDueNow; }
 
   bool enabled = true;
   Engine& engine() const;

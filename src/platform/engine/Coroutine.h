@@ -41,6 +41,8 @@ class Coroutine {
   ~Coroutine() { Reset(); }
 
   bool done() const { return !handle_ || handle_.done(); }
+  // Seconds of engine time before the next step resumes the routine; 0 or less: the next frame.
+  float waiting() const { return done() ? 0.0f : handle_.promise().wait; }
 
   // Advances by one frame of `dt` seconds; returns false once the routine has finished. An
   // exception that escapes the routine ends it and is thrown from here.

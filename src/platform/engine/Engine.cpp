@@ -297,9 +297,10 @@ void Engine::StepCoroutines() {
   stoppedOwners_.clear();
 }
 
-int Engine::AddPoller(std::function<void()> poll) {
+int Engine::AddPoller(std::function<void()> poll, std::function<float()> due) {
   const int id = nextPollerId_++;
-  pollers_.push_back({id, std::make_shared<std::function<void()>>(std::move(poll))});
+  pollers_.push_back(
+      {id, std::make_shared<std::function<void()>>(std::move(poll)), std::move(due)});
   return id;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/engine/BehaviourRegistry.h"
 #include "platform/engine/Coroutine.h"
+#include "platform/engine/Due.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/FocusRing.h"
 #include "platform/engine/GameObject.h"
@@ -119,8 +120,9 @@ class Engine {
   void StopCoroutines(Behaviour* owner);
 
   // Work polled once per frame after the coroutines (HTTP transfers, microphone). One removed
-  // during a frame does not run later in that frame.
-  int AddPoller(std::function<void()> poll);
+  // during a frame does not run later in that frame. `due` says when it next has work (see
+  // Due.h); without it, every frame.
+  int AddPoller(std::function<void()> poll, std::function<float()> due = {});
   void RemovePoller(int id);
 
   // Visits every object depth first (hidden ones included) until the visitor returns false.
@@ -135,6 +137,10 @@ class Engine {
   T& AddBehaviour(GameObject& object, const std::string& typeName) {
     return *static_cast<T*>(AddBehaviour(object, typeName));
   }
+
+  // The engine time at which a frame next has work: kDueNow while input waits, a scene loads, or
+  // a behaviour, routine or poller has work every frame; kNeverDue while nothing waits but input.
+  float NextDue() const;
 
   // True while RunFrame runs; scene replacement waits for the end of the frame.
   bool inFrame() const { return inFrame_; }
@@ -153,6 +159,7 @@ class Engine {
   struct Poller {
     int id;
     std::shared_ptr<std::function<void()>> poll;  // shared: a poller may remove itself
+    std::function<float()> due;
   };
   // Stops the coroutines and runs OnDestroy of every behaviour below `object`, and drops it as
   // the selected control; for objects about to go (destroys, scene replacement).

@@ -235,7 +235,9 @@ std::string HttpClient::EscapePath(std::string_view path) {
 
 int InstallHttpClient(Engine& engine, std::shared_ptr<HttpClient> client) {
   engine.services().Set<HttpClient>(client);
-  return engine.AddPoller([client = std::move(client)] { client->Poll(); });
+  HttpClient* raw = client.get();
+  return engine.AddPoller([client = std::move(client)] { client->Poll(); },
+                          [raw] { return raw->running() > 0 ? kDueNow : kNeverDue; });
 }
 
 }  // namespace vn::platform
