@@ -153,11 +153,24 @@ App::App(const AppOptions& options) : options_(options) {
     if (offline_) {
       // The speech client follows it; each frame notices a child that went away.
       engine_->services().Set<LocalRecognizer>(offline_);
-      engine_->AddPoller([offline = offline_.get()] { offline->Poll(); });
+      // A running child is looked at once a second, one that starts again every frame.
+      engine_->AddPoller([offline = offline_.get()] { offline->Poll(); },
+                         [offline = offline_.get(), &engine = *engine_] {
+                           switch (offline->state()) {
+                             case LocalRecognizer::State::Running:
+                               return engine.time().time + 1.0f;
+                             case LocalRecognizer::State::Restarting:
+                               return platform::kDueNow;
+                             default:
+                               return platform::kNeverDue;
+                           }
+                         });
     }
   }
   engine_->services().Set(speech);
-  auto http = std::make_shared<platform::HttpClient>();
+  platform::HttpClientOptions httpOptions;
+  httpOptions.caBundle = speech->caFile;
+  auto http = std::make_shared<platform::HttpClient>(std::move(httpOptions));
   platform::InstallHttpClient(*engine_, http);
   auto work = std::make_shared<platform::PendingWork>();
   work->Add([client = http.get()] {

@@ -27,6 +27,46 @@ namespace {
 
 constexpr int kFrameMs = 16;
 constexpr float kMaxFrame = 0.1f;
+// Frames run after input before the clock may sleep: what a tap changed in one frame, other
+// steps follow in the next (labels, lists, the bars).
+constexpr int kSettleFrames = 3;
+
+// Wakes the clock on the user's input anywhere in the window, native widgets included.
+class WakeOnInput : public QObject {
+ public:
+  explicit WakeOnInput(SceneView& view) : view_(view) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::InputMethod:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate:
+      case QEvent::Resize:
+      case QEvent::Close:
+        view_.Wake();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  SceneView& view_;
+};
 // Canvas units one wheel notch scrolls: about a list row with its gap.
 constexpr float kWheelStep = 180.0f;
 // Window pixels a press must move before it scrolls rather than taps.
@@ -55,8 +95,10 @@ SceneView::SceneView(platform::Engine& engine, const std::filesystem::path& asse
   clock_.setTimerType(Qt::PreciseTimer);
   clock_.setInterval(kFrameMs);
   connect(&clock_, &QTimer::timeout, this, [this] {
-    const float dt =
-        std::clamp(static_cast<float>(elapsed_.restart()) / 1000.0f, 0.001f, kMaxFrame);
+    // After a sleep the engine's time catches up at once, so its timers run out when they should.
+    const float elapsed = static_cast<float>(elapsed_.restart()) / 1000.0f;
+    const float dt = asleep_ ? std::max(elapsed, 0.001f) : std::clamp(elapsed, 0.001f, kMaxFrame);
+    asleep_ = false;
     try {
       Step(dt);
     } catch (const std::exception& e) {
@@ -71,24 +113,62 @@ SceneView::SceneView(platform::Engine& engine, const std::filesystem::path& asse
       mayClose_ = nullptr;
       close();
       QCoreApplication::exit(0);
+      return;
     }
+    ScheduleNext();
   });
   Refresh();
 }
 
 SceneView::~SceneView() {
+  if (wakeOnInput_) QCoreApplication::instance()->removeEventFilter(wakeOnInput_.get());
   ReleaseEscape();
   // The native widgets go before the engine's objects they point at can.
   controls_.reset();
 }
 
 void SceneView::StartClock() {
+  if (!wakeOnInput_) {
+    wakeOnInput_ = std::make_unique<WakeOnInput>(*this);
+    QCoreApplication::instance()->installEventFilter(wakeOnInput_.get());
+  }
+  clockOn_ = true;
+  asleep_ = false;
+  settleFrames_ = kSettleFrames;
   elapsed_.start();
-  clock_.start();
+  clock_.start(kFrameMs);
 }
 
 void SceneView::StopClock() {
+  clockOn_ = false;
+  asleep_ = false;
   clock_.stop();
+}
+
+void SceneView::Wake() {
+  settleFrames_ = kSettleFrames;
+  // Only a sleeping clock is restarted: input while frames run must not put the next one off.
+  if (!clockOn_ || !asleep_) return;
+  clock_.start(0);
+}
+
+void SceneView::ScheduleNext() {
+  if (!clockOn_) return;
+  const float now = engine_.time().time;
+  const float due = engine_.NextDue();
+  constexpr float kFrame = static_cast<float>(kFrameMs) / 1000.0f;
+  if (settleFrames_ > 0 || due <= now + kFrame) {
+    if (settleFrames_ > 0) --settleFrames_;
+    clock_.start(kFrameMs);
+    return;
+  }
+  asleep_ = true;
+  if (!std::isfinite(due)) {
+    clock_.stop();
+    return;
+  }
+  const double wait = std::ceil(static_cast<double>(due - now) * 1000.0);
+  clock_.start(static_cast<int>(std::min(wait, 24.0 * 3600.0 * 1000.0)));
 }
 
 void SceneView::Step(float dt) {
