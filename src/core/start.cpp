@@ -100,6 +100,12 @@ void start::btnSave() {
   LoadLevel();
 }
 
+float start::NextDue() const {
+  // The progress bar moves while the notes screen loads; before that only Back starts it.
+  return loadStarted_ || engine().input().GetKey(platform::KeyCode::Escape) ? platform::kDueNow
+                                                                             : platform::kNeverDue;
+}
+
 void start::Update() {
   if (!loadStarted_ && engine().input().GetKey(platform::KeyCode::Escape)) {
     StoreChoice();

@@ -90,6 +90,8 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   // The Back key: walks back one state per press, at most one press per 0.3 s while it is held,
   // and in the category list offers to quit.
   void Update() override;
+  // Every frame while Back is held (its repeat), else none.
+  float NextDue() const override;
   void btnSetting();
   void btnCloseSetttings();
   void CloseWndSuccess();
