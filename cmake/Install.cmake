@@ -11,6 +11,13 @@ vn_release_date(VN_RELEASE_DATE "%Y-%m-%d" ${CMAKE_SOURCE_DIR}/data/changelog.in
 install(TARGETS voicenotes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET voicenotes-speechd)
   install(TARGETS voicenotes-speechd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Its system service, not enabled; written at install time, when the prefix is known.
+  install(CODE "
+    set(VN_SPEECHD_BIN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/voicenotes-speechd\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/data/voicenotes-speechd.service.in\"
+                   \"${CMAKE_BINARY_DIR}/data/voicenotes-speechd.service\" @ONLY)")
+  install(FILES ${CMAKE_BINARY_DIR}/data/voicenotes-speechd.service
+          DESTINATION lib/systemd/system)
 endif()
 # The program looks for its assets in ../share/voicenotes from its own folder.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/voicenotes)

@@ -63,7 +63,9 @@ int RunRecognizeCommand(const std::filesystem::path& wav, const std::string& lan
   platform::Engine engine({{}, &registry});
   engine.services().Set<SpeechSettings>(std::make_shared<SpeechSettings>(settings));
   engine.services().Set<platform::Microphone>(std::make_shared<platform::NoMicrophone>());
-  platform::InstallHttpClient(engine, std::make_shared<platform::HttpClient>());
+  platform::HttpClientOptions http;
+  http.caBundle = settings.caFile;
+  platform::InstallHttpClient(engine, std::make_shared<platform::HttpClient>(std::move(http)));
   platform::GameObject* root = engine.CreateRoot("VoxClient");
   auto& client = engine.AddBehaviour<VoxClient>(*root, "VoxClient");
   if (VoxClient::_Instance != &client) {

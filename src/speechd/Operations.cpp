@@ -73,6 +73,12 @@ std::optional<nlohmann::json> Operations::Get(const std::string& name) {
   return body;
 }
 
+size_t Operations::Size() {
+  std::lock_guard lock(mutex_);
+  Expire();
+  return operations_.size();
+}
+
 void Operations::Expire() {
   const auto now = Clock::now();
   for (auto it = operations_.begin(); it != operations_.end();)

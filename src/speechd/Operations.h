@@ -28,6 +28,8 @@ class Operations {
   void Drop(const std::string& name);
   // The operation as the service shows it; nullopt for an unknown or expired name.
   std::optional<nlohmann::json> Get(const std::string& name);
+  // Operations held (not yet expired).
+  size_t Size();
 
  private:
   struct Operation {

@@ -9,6 +9,7 @@
 #include "platform/audio/AudioResample.h"
 #include "platform/audio/WavFile.h"
 #include "speechd/ApiError.h"
+#include "speechd/JsonMapping.h"
 
 namespace vn::speechd {
 
@@ -110,9 +111,10 @@ bool IsEnglish(std::string_view code) {
 }
 
 RecognizeJob ParseRecognizeRequest(std::string_view body, bool sync) {
-  const json request = json::parse(body, nullptr, false);
-  if (request.is_discarded() || !request.is_object())
+  const json parsed = json::parse(body, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object())
     throw InvalidArgument("Invalid JSON payload received.");
+  const json request = CanonicalRecognizeRequest(parsed, !sync);
   const json* config = Member(request, "config");
   if (!config || !config->is_object()) throw InvalidArgument("RecognitionConfig not set.");
   const json* audio = Member(request, "audio");

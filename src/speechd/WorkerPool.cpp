@@ -32,6 +32,16 @@ bool WorkerPool::TrySubmit(Task task) {
   return true;
 }
 
+WorkerPool::Load WorkerPool::Current() {
+  std::lock_guard lock(mutex_);
+  return {threads_.size(), running_, tasks_.size(), loading_ == 0 && loadError_.empty()};
+}
+
+bool WorkerPool::WaitIdle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, limit, [this] { return tasks_.empty() && running_ == 0; });
+}
+
 std::string WorkerPool::WaitLoaded() {
   std::unique_lock lock(mutex_);
   loaded_.wait(lock, [this] { return loading_ == 0; });
@@ -66,6 +76,7 @@ void WorkerPool::Run() {
     task(decoder.get());
     std::lock_guard lock(mutex_);
     --running_;
+    if (running_ == 0 && tasks_.empty()) idle_.notify_all();
   }
 }
 

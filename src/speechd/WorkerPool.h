@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,6 +27,14 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   bool TrySubmit(Task task);
+
+  struct Load {
+    size_t workers = 0, busy = 0, waiting = 0;
+    bool loaded = false;  // every decoder loaded
+  };
+  Load Current();
+  // Blocks until no task runs or waits, or `limit` has passed; whether none is left.
+  bool WaitIdle(std::chrono::milliseconds limit);
   // Blocks until every thread has tried to load its decoder; the first failure's message, or
   // empty when all loaded.
   std::string WaitLoaded();
@@ -38,6 +47,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable loaded_;
+  std::condition_variable idle_;
   std::deque<Task> tasks_;
   size_t running_ = 0;
   size_t loading_ = 0;

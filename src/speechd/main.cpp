@@ -10,10 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
+#include <vector>
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -25,21 +24,23 @@ namespace {
 
 constexpr const char* kKeyVariable = "VOICENOTES_SPEECHD_KEY";
 
-// The key from the environment, else from the file; empty when neither gives one.
-std::string ReadKey(const std::string& keyFile) {
+constexpr const char* kCredential = "speechd.keys";
+
+// Where the keys come from: the environment (one key), else the key file, else the file that
+// systemd's LoadCredential= hands over. `keyFile` is set to the file read, for SIGHUP.
+std::vector<vn::speechd::NamedKey> ReadKeys(std::string& keyFile) {
   if (const char* env = std::getenv(kKeyVariable); env && *env) {
     std::string key = env;
     ::unsetenv(kKeyVariable);
-    return key;
+    keyFile.clear();
+    return {{"default", key}};
   }
-  if (keyFile.empty()) return {};
-  std::ifstream in(keyFile, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the key file " + keyFile);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string key = text.str();
-  while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-  return key;
+  if (keyFile.empty()) {
+    const char* credentials = std::getenv("CREDENTIALS_DIRECTORY");
+    if (!credentials || !*credentials) return {};
+    keyFile = std::string(credentials) + "/" + kCredential;
+  }
+  return vn::speechd::ReadKeyFile(keyFile);
 }
 
 bool SplitAddress(const std::string& address, std::string& host, int& port) {
@@ -61,15 +62,17 @@ int Run(int argc, char** argv) {
   CLI::App cli{
       "voicenotes-speechd: offline speech recognition over HTTP. The key that requests "
       "must carry comes from the environment variable VOICENOTES_SPEECHD_KEY or from "
-      "--key-file, never from the command line."};
+      "--key-file (lines of `name key`, read again on SIGHUP, private to its owner), never "
+      "from the command line."};
   std::string listen = "127.0.0.1:0", keyFile, modelDir = "/usr/share/pocketsphinx/model/en-us";
   vn::speechd::ServerOptions options;
-  double ttlSeconds = 600;
+  double ttlSeconds = 600, drainSeconds = 30;
   bool exitWithStdin = false;
   std::string logLevel = "info";
   cli.add_option("--listen", listen, "HOST:PORT to serve on; port 0 picks a free one")
       ->capture_default_str();
-  cli.add_option("--key-file", keyFile, "file holding the key");
+  cli.add_option("--key-file", keyFile,
+                 "file of `name key` lines (default: speechd.keys in $CREDENTIALS_DIRECTORY)");
   cli.add_option("--model", modelDir, "PocketSphinx en-US model folder")->capture_default_str();
   cli.add_option("--workers", options.workers, "decodes at once")
       ->check(CLI::Range(1, 64))
@@ -79,6 +82,17 @@ int Run(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--operation-ttl", ttlSeconds, "seconds a finished operation is kept")
       ->check(CLI::Range(0.001, 86400.0))
+      ->capture_default_str();
+  cli.add_option("--max-connections", options.limits.total, "connections open at once")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  cli.add_option("--max-connections-per-address", options.limits.perAddress,
+                 "connections from one address; 0 for no limit of its own (behind a proxy)")
+      ->check(CLI::Range(0, 100000))
+      ->capture_default_str();
+  cli.add_option("--drain-seconds", drainSeconds,
+                 "on SIGTERM, how long requests being answered may take to finish")
+      ->check(CLI::Range(0.0, 3600.0))
       ->capture_default_str();
   cli.add_flag("--exit-with-stdin", exitWithStdin, "stop when standard input closes");
   cli.add_option("--log-level", logLevel, "debug, info, warn or error")
@@ -98,12 +112,12 @@ int Run(int argc, char** argv) {
     return 2;
   }
   try {
-    options.key = ReadKey(keyFile);
+    options.keys = ReadKeys(keyFile);
   } catch (const std::exception& e) {
     std::cerr << "voicenotes-speechd: " << e.what() << '\n';
     return 2;
   }
-  if (options.key.empty()) {
+  if (options.keys.empty()) {
     std::cerr << "voicenotes-speechd: no key: set " << kKeyVariable << " or pass --key-file\n";
     return 2;
   }
@@ -111,11 +125,12 @@ int Run(int argc, char** argv) {
   options.operationTtl = std::chrono::milliseconds(std::llround(ttlSeconds * 1000.0));
 
   // Signals are taken by a thread of their own, so they stop the server cleanly.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  sigset_t signalSet;
+  sigemptyset(&signalSet);
+  sigaddset(&signalSet, SIGTERM);
+  sigaddset(&signalSet, SIGINT);
+  sigaddset(&signalSet, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signalSet, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
   vn::speechd::Decoder::RouteLibraryLog();
@@ -139,11 +154,32 @@ int Run(int argc, char** argv) {
     server.Stop();
   };
   std::thread signals([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    for (;;) {
+      int signal = 0;
+      sigwait(&signalSet, &signal);
+      if (signal != SIGHUP) break;
+      if (keyFile.empty()) {
+        spdlog::warn("SIGHUP: the key comes from the environment, there is no key file to read");
+        continue;
+      }
+      try {
+        auto keys = vn::speechd::ReadKeyFile(keyFile);
+        const size_t count = keys.size();
+        server.ReplaceKeys(std::move(keys));
+        spdlog::info("SIGHUP: {} key(s) read from {}", count, keyFile);
+      } catch (const std::exception& e) {
+        spdlog::error("SIGHUP: keeping the keys in use: {}", e.what());
+      }
+    }
+    spdlog::info("stopping: answering the requests under way (up to {} s)", drainSeconds);
+    // Requests still running after the limit are not waited for.
+    std::thread([drainSeconds] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(drainSeconds));
+      spdlog::warn("stopping: requests still under way after {} s are dropped", drainSeconds);
+      std::_Exit(0);
+    }).detach();
     stop();
   });
-  signals.detach();
   if (exitWithStdin) {
     std::thread([&] {
       char buffer[256];
@@ -166,7 +202,8 @@ int Run(int argc, char** argv) {
   server.Listen();
   listenEnded = true;
   loader.join();
-  // Accepted decodes are not waited for: nobody is left to read their answers.
+  // Long-running decodes are not waited for: nobody is left to read their answers.
+  if (status == 0) spdlog::info("stopped");
   std::_Exit(status);
 }
 

@@ -22,6 +22,22 @@ for page in voicenotes voicenotes-speechd; do
 done
 [ -x "$usr/bin/voicenotes-speechd" ] || fail "no offline recognizer beside the program"
 
+# The recognizer's system service: well-formed, hardened, and pointing at the installed program.
+unit=$usr/lib/systemd/system/voicenotes-speechd.service
+[ -f "$unit" ] || fail "no service unit"
+grep -q '^ExecStart=/usr/bin/voicenotes-speechd --listen 127.0.0.1:8088 ' "$unit" ||
+  fail "the service unit does not start /usr/bin/voicenotes-speechd on 127.0.0.1:8088"
+if command -v systemd-analyze >/dev/null; then
+  sed "s|/usr/bin/voicenotes-speechd|$usr/bin/voicenotes-speechd|" "$unit" >"$stage/voicenotes-speechd.service"
+  systemd-analyze verify --man=no "$stage/voicenotes-speechd.service" || fail "the service unit does not verify"
+  exposure=$(systemd-analyze security --offline=true "$stage/voicenotes-speechd.service" |
+    sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 2.0) }' ||
+    fail "the service unit's exposure is ${exposure:-unknown}, above 2.0"
+else
+  echo "install: systemd-analyze missing, service unit not verified"
+fi
+
 # No path of the source or build tree in any installed program.
 if [ "$paths" = check-paths ]; then
   for program in "$usr"/bin/*; do

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,12 +100,17 @@ TEST(SpeechdProgram, TheKeyComesFromTheEnvironmentOrAFileAndNothingElse) {
   const std::string dir = ::testing::TempDir();
   const std::string keyFile = dir + "/speechd-key";
   std::ofstream(keyFile) << "from-a-file\n";
+  const std::string sharedKeyFile = dir + "/speechd-key-shared";
+  std::ofstream(sharedKeyFile) << "from-a-file\n";
+  ::chmod(keyFile.c_str(), 0600);
+  ::chmod(sharedKeyFile.c_str(), 0644);
   const std::string run =
       "env -u VOICENOTES_SPEECHD_KEY " + program + " --exit-with-stdin --workers 1";
   const std::string withFile = run + " --key-file " + keyFile;
   EXPECT_EQ(RunStatus(run), 2);                    // no key at all
   EXPECT_NE(RunStatus(run + " --key secret"), 0);  // no such option
   EXPECT_EQ(RunStatus(run + " --key-file " + dir + "/missing"), 2);
+  EXPECT_EQ(RunStatus(run + " --key-file " + sharedKeyFile), 2);  // others may read it
   EXPECT_EQ(RunStatus(withFile), 0);  // served, then stdin closed
   EXPECT_EQ(RunStatus("VOICENOTES_SPEECHD_KEY=k " + program + " --exit-with-stdin"), 0);
   EXPECT_EQ(RunStatus(withFile + " --listen nowhere"), 2);
