@@ -111,7 +111,7 @@ TEST(SpeechdProgram, TheKeyComesFromTheEnvironmentOrAFileAndNothingElse) {
   EXPECT_NE(RunStatus(run + " --key secret"), 0);  // no such option
   EXPECT_EQ(RunStatus(run + " --key-file " + dir + "/missing"), 2);
   EXPECT_EQ(RunStatus(run + " --key-file " + sharedKeyFile), 2);  // others may read it
-  EXPECT_EQ(RunStatus(withFile), 0);  // served, then stdin closed
+  EXPECT_EQ(RunStatus(withFile), 0);                              // served, then stdin closed
   EXPECT_EQ(RunStatus("VOICENOTES_SPEECHD_KEY=k " + program + " --exit-with-stdin"), 0);
   EXPECT_EQ(RunStatus(withFile + " --listen nowhere"), 2);
   EXPECT_EQ(RunStatus(withFile + " --model " + dir + "/no-model"), 3);
