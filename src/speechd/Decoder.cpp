@@ -85,9 +85,11 @@ Decoder::Decoder(const ModelPaths& model) {
   }
   const std::string hmm = model.hmm.string(), lm = model.lm.string(), dict = model.dict.string();
   // Without filler words inside the phrase grammar, a grammar decode of a clip that speaks
-  // none of the phrases mostly ends with no result instead of a forced one.
-  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                                 "-dict", dict.c_str(), "-fsgusefiller", "no", nullptr);
+  // none of the phrases mostly ends with no result instead of a forced one. The front end keeps
+  // the silence it finds: dropped, a pause would shrink and every later word be timed early.
+  cmd_ln_t* config =
+      cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                  dict.c_str(), "-fsgusefiller", "no", "-remove_silence", "no", nullptr);
   if (!config) throw DecoderError("the speech decoder refused its settings");
   ps_ = ps_init(config);
   cmd_ln_free_r(config);

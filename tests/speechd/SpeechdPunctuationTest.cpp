@@ -42,6 +42,26 @@ TEST(SpeechdPunctuation, TheTranscriptIsWrittenTextOnlyWhenTheRequestAsks) {
   }
 }
 
+// A pause is timed as long as it was, so it ends the sentence and the words after it keep
+// their place in the clip.
+TEST(SpeechdPunctuation, APauseEndsTheSentenceAndTheWordsAfterItKeepTheirTimes) {
+  SpeechClips clips;
+  LocalSpeechd speechd;
+  const auto first = clips.Flite("buy milk and bread");
+  const double firstSeconds = static_cast<double>(SpeechClips::Bytes(first).size() - 44) / 32000;
+  json request =
+      RequestFor(clips.Join({first, clips.Silence(1.0), clips.Flite("what time is it")}));
+  request["config"]["enableAutomaticPunctuation"] = true;
+  request["config"]["enableWordTimeOffsets"] = true;
+  const HttpReply reply = speechd.Post(kRecognize, request);
+  ASSERT_EQ(reply.status, 200) << reply.text;
+  EXPECT_EQ(reply.Top(), "Buy milk and bread. What time is it?");
+  const json& words = reply.body["results"][0]["alternatives"][0]["words"];
+  ASSERT_EQ(words.size(), 8u) << reply.text;
+  EXPECT_EQ(words[4]["word"], "what");
+  EXPECT_GE(std::stod(words[4]["startTime"].get<std::string>()), firstSeconds + 1.0) << reply.text;
+}
+
 TEST(SpeechdPunctuation, AFlagOfTheWrongKindIsRefused) {
   SpeechClips clips;
   LocalSpeechd speechd;
