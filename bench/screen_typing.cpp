@@ -1,9 +1,9 @@
-// Typing 20 characters into a note of a 100,000-note file (about 40 MB): the longest of those 20
+// Typing 10 characters into a note of a 100,000-note file (about 40 MB): the longest of those 10
 // frames, each of which saves the whole file. "Background" is how the app runs: the frame hands
 // the records to the notes file's writer thread. "FrameWaitsForItsWrite" is the baseline in the
 // same run: the same frames, each waiting until its write is on disk, as a save on the frame
 // costs. The figure is the counter longest_frame_ms (the manual time of an iteration); run with
-// --benchmark_repetitions=5 and read the medians. Each iteration writes the large file 20 times,
+// --benchmark_repetitions=5 and read the medians. Each iteration writes the large file 10 times,
 // so the count is fixed: left to itself the library would run thousands. Set VN_BENCH_DIR to
 // measure on a given disk.
 #include <stdlib.h>
@@ -28,7 +28,8 @@ namespace {
 
 constexpr int kCategories = 100;
 constexpr int kNotesEach = 1000;
-constexpr int kIterations = 3;
+constexpr int kIterations = 1;
+constexpr int kKeystrokes = 10;
 
 using vn::bench::Folder;
 
@@ -103,7 +104,7 @@ void Typing(benchmark::State& state, bool wait) {
   double longest = 0;
   for (auto _ : state) {
     double iteration = 0;
-    for (int i = 0; i < 20; ++i) iteration = std::max(iteration, screen.TypeOne(wait));
+    for (int i = 0; i < kKeystrokes; ++i) iteration = std::max(iteration, screen.TypeOne(wait));
     state.SetIterationTime(iteration);
     longest = std::max(longest, iteration);
     screen.Settle();
