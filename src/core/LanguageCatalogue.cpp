@@ -17,7 +17,9 @@ struct BuiltinCatalogueText {
   std::string_view name;
   std::string_view text;
 };
-extern const std::vector<BuiltinCatalogueText> kBuiltinCatalogueTexts;
+// Constant-initialized, so that a reader during static initialization finds them.
+extern const BuiltinCatalogueText kBuiltinCatalogueTexts[];
+extern const int kBuiltinCatalogueCount;
 
 namespace {
 
@@ -300,8 +302,9 @@ void FillLanguageTable(Lang& table, const std::vector<Catalogue>& catalogues) {
 const std::vector<Catalogue>& BuiltinCatalogues() {
   static const std::vector<Catalogue> catalogues = [] {
     std::vector<Catalogue> parsed;
-    for (const BuiltinCatalogueText& t : kBuiltinCatalogueTexts)
-      parsed.push_back(ParseCatalogue(t.text, t.name));
+    for (int n = 0; n < kBuiltinCatalogueCount; ++n)
+      parsed.push_back(
+          ParseCatalogue(kBuiltinCatalogueTexts[n].text, kBuiltinCatalogueTexts[n].name));
     return parsed;
   }();
   return catalogues;

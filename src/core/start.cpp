@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Global.h"
+#include "core/UsageEvents.h"
 #include "core/lng.h"
 #include "platform/android/SystemLanguage.h"
 #include "platform/engine/AudioSource.h"
@@ -11,7 +12,6 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Text.h"
-#include "services/FAnalytics.h"
 
 namespace vn {
 
@@ -94,7 +94,7 @@ void start::btnSave() {
     if (platform::GameObject* click = engine().Find("click"))
       if (auto* sound = click->GetComponent<platform::AudioSource>()) sound->Play();
   // The language chosen, rather than the 0 that "LANGUAGE" still holds on a first launch.
-  FAnalytics::LogEventInt("lng", (dropdown ? dropdown->value() : 1) + 1);
+  ReportEvent("lng", (dropdown ? dropdown->value() : 1) + 1);
   StoreChoice();
   isLoading = true;
   LoadLevel();

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/Global.h"
+#include "core/UsageEvents.h"
 #include "platform/analytics/AdAnalytics.h"
-#include "platform/analytics/EventAnalytics.h"
 
 namespace vn {
 
@@ -23,10 +23,6 @@ constexpr std::array<Milestone, 8> kRequestMilestones{
 constexpr std::array<Milestone, 6> kCreateNoteMilestones{
     {{0, "0"}, {1, "1"}, {5, "5"}, {9, "9"}, {10, "10"}, {15, "15"}}};
 
-void Report(std::string_view text) {
-  if (auto* events = platform::EventAnalytics::Instance()) events->LogEvent(text);
-}
-
 template <size_t N>
 void ReportMilestone(const Global& prefs, const std::array<Milestone, N>& table,
                      std::string_view suffix) {
@@ -42,12 +38,12 @@ void ReportMilestone(const Global& prefs, const std::array<Milestone, N>& table,
 }  // namespace
 
 bool FAnalytics::LogEventInt(const std::string& val_name, int32_t val) {
-  Report("{" + val_name + ":" + std::to_string(val) + "}");
+  ReportEvent(val_name, val);
   return true;
 }
 
 bool FAnalytics::LogEventString(const std::string& val_name, const std::string& val) {
-  Report("{" + val_name + ":" + val + "}");
+  ReportEvent(val_name, val);
   return true;
 }
 
