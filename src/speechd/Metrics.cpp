@@ -18,6 +18,11 @@ void Metrics::CountRefusedConnection() {
   ++refused_;
 }
 
+void Metrics::CountTimedOut() {
+  std::lock_guard lock(mutex_);
+  ++timedOut_;
+}
+
 void Metrics::ObserveDecode(double decodeSeconds, double audioSeconds) {
   std::lock_guard lock(mutex_);
   for (size_t i = 0; i < kBuckets.size(); ++i)
@@ -70,7 +75,11 @@ std::string Metrics::Render(const Gauges& gauges) const {
       << "# HELP voicenotes_speechd_connections_refused_total Connections answered 503 because "
          "too many were open.\n"
          "# TYPE voicenotes_speechd_connections_refused_total counter\n"
-      << "voicenotes_speechd_connections_refused_total " << refused_ << '\n';
+      << "voicenotes_speechd_connections_refused_total " << refused_ << '\n'
+      << "# HELP voicenotes_speechd_connections_timed_out_total Connections closed because a "
+         "request's headers or body did not arrive in time.\n"
+         "# TYPE voicenotes_speechd_connections_timed_out_total counter\n"
+      << "voicenotes_speechd_connections_timed_out_total " << timedOut_ << '\n';
   gauge("voicenotes_speechd_ready", "1 once every decoder is loaded.", gauges.ready ? 1 : 0);
   gauge("voicenotes_speechd_workers", "Decoding threads.", static_cast<double>(gauges.workers));
   gauge("voicenotes_speechd_workers_busy", "Workers decoding now.",

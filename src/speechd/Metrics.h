@@ -21,6 +21,7 @@ class Metrics {
 
   void CountRequest(const std::string& endpoint, int status);
   void CountRefusedConnection();
+  void CountTimedOut();
   void ObserveDecode(double decodeSeconds, double audioSeconds);
   std::string Render(const Gauges& gauges) const;
 
@@ -35,7 +36,7 @@ class Metrics {
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, int>, unsigned long long> requests_;
   std::array<unsigned long long, kBuckets.size()> decodeBuckets_{};
-  unsigned long long decodes_ = 0, refused_ = 0;
+  unsigned long long decodes_ = 0, refused_ = 0, timedOut_ = 0;
   double decodeSum_ = 0, audioSum_ = 0;
 };
 

@@ -145,7 +145,7 @@ Server::Server(ServerOptions options)
   Metrics* metrics = metrics_.get();
   auto http = std::make_unique<GuardedHttpServer>(
       options_.limits, [metrics] { metrics->CountRefusedConnection(); },
-      [metrics] { metrics->CountRequest("other", 408); });
+      [metrics] { metrics->CountTimedOut(); });
   guarded_ = http.get();
   http_ = std::move(http);
   Routes();

@@ -121,6 +121,13 @@ TEST(SpeechdConnections, SlowClientsDelayNobodyAndAreClosedAtTheirDeadline) {
     EXPECT_TRUE(closed) << i << ": " << got;
     EXPECT_EQ(got.rfind("HTTP/1.1 408", 0), 0u) << i << ": " << got;
   }
+  const HttpReply metrics = speechd.Get("/metrics", "");
+  EXPECT_NE(metrics.text.find("voicenotes_speechd_connections_timed_out_total 64\n"),
+            std::string::npos)
+      << metrics.text;
+  EXPECT_NE(metrics.text.find("voicenotes_speechd_connections_refused_total 1\n"),
+            std::string::npos)
+      << metrics.text;
 }
 
 TEST(SpeechdConnections, TheKeyAndTheSizeAreCheckedBeforeTheBodyWhichMustKeepUp) {
