@@ -38,7 +38,7 @@ TEST(ScriptRunnerTest, BadLinesStopTheRunNamingTheLine) {
       {"type btnMain \"x\"\n", "script line 1: \"btnMain\" is not a text field"},
       {"type btnMain x\n", "script line 1: type needs a JSON string"},
       {"frames many\n", "script line 1: expected a frame count"},
-      {"key space\n", "script line 1: unknown key \"space\""},
+      {"key f13\n", "script line 1: unknown key \"f13\""},
       {"scroll btnMain 10\n", "script line 1: \"btnMain\" is not a viewport"},
       {"scroll Main/Canvas/CatList/CatView -5\n", "script line 1: expected an offset"},
       // Numbers out of range would overflow a conversion or run for ever.

@@ -214,6 +214,8 @@ GameObject* FocusRing::AtPath(const std::string& path) const {
 }
 
 GameObject* FocusRing::focused() const {
+  // Nothing was ever focused (no keyboard use): no need to lay anything out.
+  if (focusedPath_.empty() && behind_.empty()) return nullptr;
   const std::vector<Entry> entries = Entries();
   auto reachable = [&entries](const GameObject* control) {
     return control && std::any_of(entries.begin(), entries.end(),
