@@ -30,6 +30,7 @@
 #include "speech/MediaManager.h"
 #include "speech/SecretMask.h"
 #include "speech/SendAgainLabel.h"
+#include "speech/SpeechSettings.h"
 #include "speech/VoxClient.h"
 #include "speech/runtime.h"
 
@@ -235,7 +236,10 @@ void voice::ShowRecordWnd() {
   label("btn_create_txt2", Str(2, 15));
   label("btn_create_txt1", Str(2, 15));
   label("Placeholder_ttl", Str(2, 13));
-  label("handsfree_txt", Str(2, 18));
+  // The row names the detector when it is not the default one.
+  const auto speech = engine().services().Get<SpeechSettings>();
+  const bool webRtc = speech && speech->detector == VoiceDetector::WebRtc;
+  label("handsfree_txt", Str(2, 18) + (webRtc ? " (WebRTC)" : ""));
   ShowHandsFree(IsHandsFree());  // laid out in the direction of the interface
   Play("click");
 }

@@ -64,6 +64,7 @@ struct DictationOptions {
   GoogleNetworkType recognitionType = GoogleNetworkType::SPEECH_RECOGNIZE;
   std::string baseUrl = {};  // default: the loopback peer
   std::function<void(Config&)> config = {};
+  std::function<void(SpeechSettings&)> settings = {};
 };
 
 // The notes screen of the real app on a scratch data folder, talking to a loopback peer of the
@@ -76,6 +77,7 @@ class Dictation {
         testing_support::TestSettings(options.baseUrl.empty() ? peer.base() : options.baseUrl);
     settings.configs[0].recognitionType = options.recognitionType;
     if (options.config) options.config(settings.configs[0]);
+    if (options.settings) options.settings(settings);
     app_.engine().services().Set(std::make_shared<SpeechSettings>(settings));
     if (options.microphone)
       app_.UseMicrophone(std::make_shared<platform::FileMicrophone>("voice", Speech(), 16000));

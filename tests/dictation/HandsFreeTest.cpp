@@ -62,6 +62,9 @@ TEST(HandsFree, EachPhraseGoesToTheServiceAndItsTranscriptIsAppended) {
   EXPECT_FALSE(Listening(d)) << "off until switched on";
   EXPECT_FALSE(KnobOn(d));
   EXPECT_EQ(d.Text("Main/Canvas/Msg/wndSucc/HandsFree/handsfree_txt"), "Hands-free");
+  Dictation webRtc({.settings = [](SpeechSettings& s) { s.detector = VoiceDetector::WebRtc; }});
+  webRtc.Run(kOpenWindow);
+  EXPECT_EQ(webRtc.Text("Main/Canvas/Msg/wndSucc/HandsFree/handsfree_txt"), "Hands-free (WebRTC)");
 
   d.Run("tap HandsFree\n");
   EXPECT_TRUE(Listening(d));
