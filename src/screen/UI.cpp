@@ -7,6 +7,7 @@
 
 #include "core/Global.h"
 #include "core/Lang.h"
+#include "core/SceneObjects.h"
 #include "core/lng.h"
 #include "notes/Trash.h"
 #include "notes/xmldata.h"
@@ -30,27 +31,9 @@ namespace {
 
 using platform::GameObject;
 
-platform::Text* TextOf(GameObject* object) {
-  return object ? object->GetComponent<platform::Text>() : nullptr;
-}
-
 platform::InputField* FieldBelow(GameObject* window) {
   GameObject* field = window ? window->Find("EditPan/TMPInputField") : nullptr;
   return field ? field->GetComponent<platform::InputField>() : nullptr;
-}
-
-void Show(GameObject* object, bool shown) {
-  if (object) object->SetActive(shown);
-}
-
-// Depth first below `root`, hidden objects included.
-GameObject* FindAnyBelow(GameObject& root, const std::string& name) {
-  for (const auto& child : root.children()) {
-    if (child->destroyPending()) continue;
-    if (child->name() == name) return child.get();
-    if (GameObject* found = FindAnyBelow(*child, name)) return found;
-  }
-  return nullptr;
 }
 
 template <class T>
@@ -137,7 +120,7 @@ void UI::ChangeLng() {
   // are relabelled all the same, so that they never keep an earlier language.
   auto relabel = [this](const char* name, const std::string& text) {
     GameObject* label = engine().Find(name);
-    if (!label) label = FindAnyBelow(*gameObject(), name);
+    if (!label) label = Below(gameObject(), name);
     SetLabel(label, text);
   };
   relabel("btn_add_cat_txt2", Str(2, 0));

@@ -3,6 +3,7 @@
 
 #include "core/Global.h"
 #include "core/Lang.h"
+#include "core/SceneObjects.h"
 #include "platform/android/Activity.h"
 #include "platform/android/Intent.h"
 #include "platform/engine/Button.h"
@@ -29,29 +30,6 @@ constexpr float kBackRepeat = 0.3f;
 constexpr size_t kShortestNote = 2;
 constexpr size_t kShortestDictation = 1;
 constexpr size_t kSubjectUnits = 20;
-
-void Show(GameObject* object, bool shown) {
-  if (object) object->SetActive(shown);
-}
-
-// Depth first below `root`, hidden objects included.
-GameObject* Below(GameObject* root, const std::string& name) {
-  if (!root) return nullptr;
-  for (const auto& child : root->children()) {
-    if (child->destroyPending()) continue;
-    if (child->name() == name) return child.get();
-    if (GameObject* found = Below(child.get(), name)) return found;
-  }
-  return nullptr;
-}
-
-platform::Text* TextOf(GameObject* object) {
-  return object ? object->GetComponent<platform::Text>() : nullptr;
-}
-
-platform::InputField* FieldOf(GameObject* object) {
-  return object ? object->GetComponent<platform::InputField>() : nullptr;
-}
 
 void Share(platform::Engine& engine, const std::string& subject, const std::string& text) {
   platform::Intent intent;

@@ -12,6 +12,7 @@
 #include "core/Global.h"
 #include "core/Lang.h"
 #include "core/NoteSink.h"
+#include "core/SceneObjects.h"
 #include "core/lng.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/Microphone.h"
@@ -46,20 +47,8 @@ constexpr const char* kDropdownAction = "LanguageDropdownOnValueChanged";
 constexpr const char* kAlternativesLabel = "Detected alternative: ";
 constexpr const char* kRestartingNotice = "Please wait: the offline recognizer is restarting.";
 
-void Show(GameObject* object, bool shown) {
-  if (object) object->SetActive(shown);
-}
-
 bool Shown(const GameObject* object) {
   return object && object->activeInHierarchy();
-}
-
-platform::Text* TextOf(GameObject* object) {
-  return object ? object->GetComponent<platform::Text>() : nullptr;
-}
-
-platform::InputField* FieldOf(GameObject* object) {
-  return object ? object->GetComponent<platform::InputField>() : nullptr;
 }
 
 void SetInteractable(platform::Button* button, bool interactable) {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/Text.h"
+
+namespace vn {
+
+// The small steps the controllers take on scene objects they may not have: each one does nothing
+// (or gives null) for a null object.
+
+inline void Show(platform::GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+inline platform::Text* TextOf(platform::GameObject* object) {
+  return object ? object->GetComponent<platform::Text>() : nullptr;
+}
+
+inline platform::InputField* FieldOf(platform::GameObject* object) {
+  return object ? object->GetComponent<platform::InputField>() : nullptr;
+}
+
+// Depth first below `root`, hidden objects included; objects about to be destroyed are skipped.
+inline platform::GameObject* Below(platform::GameObject* root, std::string_view name) {
+  if (!root) return nullptr;
+  for (const auto& child : root->children()) {
+    if (child->destroyPending()) continue;
+    if (child->name() == name) return child.get();
+    if (platform::GameObject* found = Below(child.get(), name)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace vn
