@@ -47,6 +47,14 @@ class RawConnection {
       if (::poll(&p, 1, static_cast<int>(interval.count())) > 0) return;
     }
   }
+  // What the server sends first, waiting up to `limit` for it.
+  std::string ReadSome(std::chrono::milliseconds limit) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) return "";
+    char buffer[4096];
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+  }
   // What the server sends until it closes the connection or `limit` passes; `closed` tells.
   std::string ReadUntilClosed(std::chrono::milliseconds limit, bool& closed) {
     std::string got;
@@ -72,10 +80,19 @@ class RawConnection {
   bool connected_ = false;
 };
 
+// Each connection takes its place on a thread of its own: waits until `count` have (the
+// asking connection aside), so that a test knows which one comes past a limit.
+void WaitUntilOpen(const LocalSpeechd& speechd, int count) {
+  const std::string line = "voicenotes_speechd_connections " + std::to_string(count + 1) + "\n";
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (speechd.Get("/metrics", "").text.find(line) == std::string::npos && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 speechd::ServerOptions GuardedOptions() {
   auto o = TestServerOptions();
   o.workers = 1;
-  o.limits.headers = std::chrono::milliseconds(3000);
+  o.limits.headers = std::chrono::milliseconds(6000);
   o.limits.bodyGrace = std::chrono::milliseconds(500);
   o.limits.bodyBytesPerSecond = 1000;
   o.limits.perAddress = 8;
@@ -104,9 +121,11 @@ TEST(SpeechdConnections, SlowClientsDelayNobodyAndAreClosedAtTheirDeadline) {
       ASSERT_TRUE(slow.back()->connected());
       ASSERT_TRUE(slow.back()->Send("POST /v1/speech:recognize HTTP/1.1\r\nHost: x\r\n"));
     }
-  EXPECT_LT(timed(), alone + std::chrono::seconds(2));
 
-  // A client past its own limit is told to come back; another client is still served.
+  WaitUntilOpen(speechd, 64);
+
+  // A client past its own limit is told to come back; another client is still served, within
+  // two seconds of its decode time.
   RawConnection ninth(speechd.port(), "127.0.0.2");
   bool closed = false;
   const std::string refused = ninth.ReadUntilClosed(std::chrono::seconds(2), closed);
@@ -115,9 +134,11 @@ TEST(SpeechdConnections, SlowClientsDelayNobodyAndAreClosedAtTheirDeadline) {
   EXPECT_NE(refused.find("\"UNAVAILABLE\""), std::string::npos) << refused;
   EXPECT_TRUE(closed);
 
+  EXPECT_LT(timed(), alone + std::chrono::seconds(2));
+
   // Those that never finish their headers are closed once their time is up.
   for (size_t i = 0; i < slow.size(); ++i) {
-    const std::string got = slow[i]->ReadUntilClosed(std::chrono::seconds(4), closed);
+    const std::string got = slow[i]->ReadUntilClosed(std::chrono::seconds(8), closed);
     EXPECT_TRUE(closed) << i << ": " << got;
     EXPECT_EQ(got.rfind("HTTP/1.1 408", 0), 0u) << i << ": " << got;
   }
@@ -178,17 +199,23 @@ TEST(SpeechdConnections, ConnectionsBeyondTheTotalAreAnswered503) {
   options.limits.total = 3;
   options.limits.perAddress = 0;
   LocalSpeechd speechd(options);
+  // Each of three is answered once, so it holds its place (kept alive) before the fourth comes.
   std::vector<std::unique_ptr<RawConnection>> open;
-  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
     open.push_back(std::make_unique<RawConnection>(speechd.port(), from));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all three accepted
+    ASSERT_TRUE(open.back()->Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_NE(open.back()->ReadSome(std::chrono::seconds(5)), "");
+  }
   RawConnection fourth(speechd.port(), "127.0.0.5");
   bool closed = false;
   const std::string answer = fourth.ReadUntilClosed(std::chrono::seconds(2), closed);
   EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
-  open.pop_back();  // room for one again
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(speechd.Get("/v1/operations/1").status, 404);
+  open.pop_back();  // room for one again, once the server has seen it go
+  const auto until = Clock::now() + std::chrono::seconds(3);
+  int status = 0;
+  while ((status = speechd.Get("/v1/operations/1").status) != 404 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(status, 404);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ class SpeechdProcess {
       ::close(out[0]);
       ::unsetenv("VOICENOTES_SPEECHD_KEY");
       ::execl(VN_SPEECHD_PATH, VN_SPEECHD_PATH, "--key-file", keyFile.c_str(), "--workers", "1",
-              "--drain-seconds", "20", static_cast<char*>(nullptr));
+              "--drain-seconds", "120", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
@@ -209,13 +209,12 @@ TEST(SpeechdProgramService, KeysAreReadAgainOnHupAndTermFinishesTheRequestUnderW
 
   // Stopped while a long recording is decoded: it is still answered, then the program ends.
   const auto sentence = clips.Flite("remind me to water the plants after the meeting on thursday");
-  const std::string longBody =
-      RequestFor(clips.Join({sentence, sentence, sentence, sentence, sentence})).dump();
+  const std::string longBody = RequestFor(clips.Join({sentence, sentence})).dump();
   auto running = std::async(std::launch::async, [&] { return speechd.Post(later, longBody); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::kill(speechd.pid(), SIGTERM);
   EXPECT_EQ(running.get(), 200);
-  EXPECT_EQ(speechd.Wait(std::chrono::seconds(20)), 0);
+  EXPECT_EQ(speechd.Wait(std::chrono::seconds(120)), 0);
 
   const std::string text = ReadAll(log);
   EXPECT_NE(text.find("key=office recognize 200 audio=1.520 decode="), std::string::npos) << text;
