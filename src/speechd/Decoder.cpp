@@ -1,5 +1,7 @@
 #include "speechd/Decoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -66,7 +68,65 @@ struct SearchRestore {
   }
 };
 
+constexpr size_t kFrameSamples = 160;  // 10 ms at 16 kHz
+// Silence kept either side of the speech: the weak sounds that start and end words ("f", "s")
+// sit under the loudness threshold.
+constexpr size_t kKeptFrames = 30;
+constexpr double kTargetRms = 3000;  // about -21 dB under full scale: loud speech, no clipping
+constexpr double kMostGain = 30;
+
+std::vector<double> FrameLevels(std::span<const std::int16_t> pcm) {
+  std::vector<double> levels;
+  for (size_t at = 0; at + kFrameSamples <= pcm.size(); at += kFrameSamples) {
+    double energy = 0;
+    for (size_t i = at; i < at + kFrameSamples; ++i) energy += double(pcm[i]) * pcm[i];
+    levels.push_back(std::sqrt(energy / kFrameSamples));
+  }
+  return levels;
+}
+
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  const auto at =
+      values.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(values.size() - 1));
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
+}
+
 }  // namespace
+
+// The part of the clip worth decoding and the gain that brings its speech to one level. The
+// speech is where the level stays well above the quietest tenth of the clip (its noise) for a
+// few frames in a row.
+Decoder::Span Decoder::SpeechSpan(std::span<const std::int16_t> pcm) const {
+  Span span{0, pcm.size(), 1.0};
+  const std::vector<double> levels = FrameLevels(pcm);
+  if (levels.size() < 2 * kKeptFrames) return span;
+  const double noise = Quantile(levels, 0.1);
+  const double loud = Quantile(levels, 0.95);
+  if (loud <= 0) return span;
+  const double threshold = std::max(noise * 4, loud * 0.03);
+  constexpr size_t kRun = 3;
+  size_t first = levels.size(), last = 0, run = 0;
+  for (size_t f = 0; f < levels.size(); ++f) {
+    run = levels[f] > threshold ? run + 1 : 0;
+    if (run < kRun) continue;
+    first = std::min(first, f + 1 - kRun);
+    last = f;
+  }
+  if (first > last) return span;
+  if (settings_.trimSilence) {
+    span.begin = first > kKeptFrames ? (first - kKeptFrames) * kFrameSamples : 0;
+    span.end = std::min(pcm.size(), (last + 1 + kKeptFrames) * kFrameSamples);
+  }
+  if (settings_.normaliseLevel) {
+    double peak = 1;
+    for (size_t i = span.begin; i < span.end; ++i)
+      peak = std::max(peak, std::abs(static_cast<double>(pcm[i])));
+    span.gain = std::min({kTargetRms / loud, 32000.0 / peak, kMostGain});
+  }
+  return span;
+}
 
 ModelPaths ModelPaths::EnglishUnder(const std::filesystem::path& dir) {
   return {dir / "en-us", dir / "en-us.lm.bin", dir / "cmudict-en-us.dict"};
@@ -77,19 +137,38 @@ void Decoder::RouteLibraryLog() {
   err_set_callback(&LibraryLog, nullptr);
 }
 
-Decoder::Decoder(const ModelPaths& model) {
+Decoder::Decoder(const ModelPaths& model, const DecoderSettings& settings) : settings_(settings) {
   for (const auto& path : {model.hmm, model.lm, model.dict}) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
       throw DecoderError("speech model file missing: " + path.string());
   }
-  const std::string hmm = model.hmm.string(), lm = model.lm.string(), dict = model.dict.string();
   // Without filler words inside the phrase grammar, a grammar decode of a clip that speaks
   // none of the phrases mostly ends with no result instead of a forced one. The front end keeps
   // the silence it finds: dropped, a pause would shrink and every later word be timed early.
+  std::vector<std::pair<std::string, std::string>> named = {{"-hmm", model.hmm.string()},
+                                                            {"-lm", model.lm.string()},
+                                                            {"-dict", model.dict.string()},
+                                                            {"-fsgusefiller", "no"},
+                                                            {"-remove_silence", "no"}};
+  // The library refuses a setting given twice: a later one replaces the earlier.
+  for (const auto& setting : settings.engine) {
+    auto same = std::find_if(named.begin(), named.end(),
+                             [&](const auto& n) { return n.first == setting.first; });
+    if (same != named.end())
+      same->second = setting.second;
+    else
+      named.push_back(setting);
+  }
+  // The library may keep pointers into its arguments for the decoder's lifetime.
+  for (const auto& [name, value] : named) {
+    args_.push_back(name);
+    args_.push_back(value);
+  }
+  std::vector<char*> argv;
+  for (auto& a : args_) argv.push_back(a.data());
   cmd_ln_t* config =
-      cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                  dict.c_str(), "-fsgusefiller", "no", "-remove_silence", "no", nullptr);
+      cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
   if (!config) throw DecoderError("the speech decoder refused its settings");
   ps_ = ps_init(config);
   cmd_ln_free_r(config);
@@ -110,7 +189,18 @@ bool Decoder::HasWord(std::string_view word) const {
   return true;
 }
 
-void Decoder::Run(std::span<const std::int16_t> pcm) {
+void Decoder::Run(std::span<const std::int16_t> whole) {
+  const Span span = SpeechSpan(whole);
+  offsetSeconds_ = static_cast<double>(span.begin) / (kFrameSamples / kFrameSeconds);
+  std::span<const std::int16_t> pcm = whole.subspan(span.begin, span.end - span.begin);
+  std::vector<std::int16_t> scaled;
+  if (span.gain != 1.0) {
+    scaled.resize(pcm.size());
+    std::transform(pcm.begin(), pcm.end(), scaled.begin(), [&](std::int16_t x) {
+      return static_cast<std::int16_t>(std::clamp(std::lround(x * span.gain), -32768L, 32767L));
+    });
+    pcm = scaled;
+  }
   // A new stream resets the front end's noise estimate, which would otherwise carry over from
   // the previous clip and change what the next one decodes to.
   if (ps_start_stream(ps_) < 0) throw DecoderError("the decoder cannot start a stream");
@@ -139,7 +229,8 @@ Hypothesis Decoder::Best() {
     if (!word || IsFiller(word)) continue;
     int sf = 0, ef = 0;
     ps_seg_frames(seg, &sf, &ef);
-    best.words.push_back({BaseWord(word), sf * kFrameSeconds, (ef + 1) * kFrameSeconds});
+    best.words.push_back({BaseWord(word), offsetSeconds_ + sf * kFrameSeconds,
+                          offsetSeconds_ + (ef + 1) * kFrameSeconds});
     posteriorSum += logmath_exp(lmath, posterior);
     ++words;
   }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct ps_decoder_s;
@@ -24,6 +25,16 @@ struct ModelPaths {
 
   // The Debian en-US model under `dir` (en-us/, en-us.lm.bin, cmudict-en-us.dict).
   static ModelPaths EnglishUnder(const std::filesystem::path& dir);
+};
+
+// What a decoder is set up with beyond its model. The defaults are the measured best (see
+// bench/accuracy); the bench overrides them to measure others.
+struct DecoderSettings {
+  // Engine settings applied after ours, as ("-lw", "8") pairs.
+  std::vector<std::pair<std::string, std::string>> engine;
+  // Cut silence before and after the speech, and bring the speech to one level, before decoding.
+  bool trimSilence = true;
+  bool normaliseLevel = true;
 };
 
 struct WordTiming {
@@ -52,7 +63,7 @@ struct Dictation {
 class Decoder {
  public:
   // Throws DecoderError when the model cannot be loaded.
-  explicit Decoder(const ModelPaths& model);
+  explicit Decoder(const ModelPaths& model, const DecoderSettings& settings = {});
   ~Decoder();
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
@@ -73,10 +84,18 @@ class Decoder {
   static void RouteLibraryLog();
 
  private:
+  struct Span {
+    size_t begin, end;  // samples
+    double gain;
+  };
+  Span SpeechSpan(std::span<const std::int16_t> pcm16k) const;
   void Run(std::span<const std::int16_t> pcm16k);
   Hypothesis Best();
   void SetGrammar(const std::string& jsgf);
 
+  DecoderSettings settings_;
+  std::vector<std::string> args_;
+  double offsetSeconds_ = 0;  // where the decoded part of the last clip starts
   ps_decoder_s* ps_ = nullptr;
   std::string dictationSearch_;
 };
