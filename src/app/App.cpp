@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
+#include "app/NotesSettings.h"
 #include "app/ServiceSettings.h"
 #include "app/SettingsFile.h"
 #include "app/ShareSettings.h"
@@ -145,6 +146,7 @@ App::App(const AppOptions& options) : options_(options) {
   for (const auto& assignment : options_.prefs) ApplyPreference(*engine_, assignment);
   // The settings files are read once, here, and each part goes where it is used.
   Settings settings = LoadSettings(options_.assetsDir / "config" / "voicenotes.toml");
+  folder->UseNotesFolder(NotesFolderOf(folder->path(), settings.notesFolder));
   auto speech = std::make_shared<SpeechSettings>(std::move(settings.speech));
   // Started before any scene, so its decoders have loaded by the first dictation.
   if (options_.offlineRecognizer) {

@@ -12,9 +12,9 @@
 
 namespace vn {
 
-int RunNotesTrash(const std::filesystem::path& dataDir, std::optional<std::int64_t> restore,
+int RunNotesTrash(const std::filesystem::path& notesFolder, std::optional<std::int64_t> restore,
                   std::ostream& out, std::ostream& err) {
-  Trash trash(dataDir / "Trash.jsonl",
+  Trash trash(notesFolder / "Trash.jsonl",
               [&err](const std::string& line) { err << "notes trash: " << line << "\n"; });
   trash.Load();
   if (!restore) {
@@ -29,7 +29,7 @@ int RunNotesTrash(const std::filesystem::path& dataDir, std::optional<std::int64
     err << "notes trash: the trash holds no entry " << *restore << "\n";
     return 1;
   }
-  const std::filesystem::path file = dataDir / "SaveData.xml";
+  const std::filesystem::path file = notesFolder / "SaveData.xml";
   NotesData data;
   auto read = platform::ReadWholeFile(file);
   if (!read.ok && !read.missing) {

@@ -16,7 +16,7 @@ namespace vn {
 // the trash; meant for when the window will not start, so the app must not be running. Returns
 // 0; 1 with a message on `err` when the entry is unknown or a file cannot be read or written
 // (the notes file is then left as it was).
-int RunNotesTrash(const std::filesystem::path& dataDir, std::optional<std::int64_t> restore,
+int RunNotesTrash(const std::filesystem::path& notesFolder, std::optional<std::int64_t> restore,
                   std::ostream& out, std::ostream& err);
 
 }  // namespace vn

@@ -133,6 +133,20 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, std::ostream& out)
       std::this_thread::sleep_until(start + frame * ++frames);
     }
   });
+  AddCommand("sleep", [this](std::string_view args) {
+    const double seconds = Number(args, "seconds from 0 to 3600", kMaxSeconds);
+    // Frames at the pace of the clock on the wall, while other programs (a sync tool) work.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto frame =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrame));
+    for (long frames = 1; Clock::now() < end && !engine_.quitting(); ++frames) {
+      Frames(1);
+      std::this_thread::sleep_until(std::min(end, start + frame * frames));
+    }
+  });
   AddCommand("tap", [this, target](std::string_view args) {
     engine_.QueueTap(target(args));
     Frames(1);

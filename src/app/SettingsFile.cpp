@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/NotesSettings.h"
 #include "app/ShareSettings.h"
 #include "app/SpeechSettings.h"
 #include "platform/files/WholeFile.h"
@@ -23,12 +24,14 @@ namespace {
 void Apply(Settings& settings, const toml::table& root, const std::string& source) {
   for (const auto& [key, node] : root) {
     const std::string_view name = key.str();
-    if (name != "speech" && name != "ads" && name != "analytics" && name != "share")
+    if (name != "speech" && name != "ads" && name != "analytics" && name != "share" &&
+        name != "notes")
       throw SettingsError(source + ": " + std::string(name) + ": unknown table");
   }
   ApplySpeechSettings(settings.speech, root, source);
   ApplyServiceSettings(settings.services, root, source);
   settings.shareCommand = ReadShareCommand(root, source, std::move(settings.shareCommand));
+  settings.notesFolder = ReadNotesFolder(root, source, std::move(settings.notesFolder));
 }
 
 void ApplyFile(Settings& settings, const std::filesystem::path& file) {

@@ -23,6 +23,7 @@ struct Settings {
   SpeechSettings speech;
   ServiceSettings services;
   std::vector<std::string> shareCommand;  // [share] command; empty: the window's share sheet
+  std::filesystem::path notesFolder;      // [notes] folder; empty: the data folder
 };
 
 // The one reader of the settings: the defaults file, then the user's file when it exists, each

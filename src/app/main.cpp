@@ -11,11 +11,13 @@
 #include "app/NotesExportCommand.h"
 #include "app/NotesImportCommand.h"
 #include "app/NotesSearchCommand.h"
+#include "app/NotesSettings.h"
 #include "app/NotesShowCommand.h"
 #include "app/NotesTrashCommand.h"
 #include "app/OfflineRecognizer.h"
 #include "app/RecognizeCommand.h"
 #include "app/SettingsError.h"
+#include "app/SettingsFile.h"
 #include "app/SpeechSettings.h"
 #include "core/Global.h"
 #include "screen/SaveErrorBar.h"
@@ -155,31 +157,32 @@ int Run(int argc, char** argv) {
   try {
     if (!dataDir.empty()) options.dataDir = dataDir;
     if (!microphone.empty()) options.microphone = microphone;
+    // The notes commands work where the app keeps the notes: the `[notes] folder` setting.
+    auto notesFolder = [&] {
+      const auto data = options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir;
+      return vn::NotesFolderOf(
+          data,
+          vn::LoadSettings(vn::DefaultAssetsDir() / "config" / "voicenotes.toml").notesFolder);
+    };
     if (show->parsed()) {
       const auto file =
-          notesFile.empty()
-              ? (options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir) / "SaveData.xml"
-              : std::filesystem::path(notesFile);
+          notesFile.empty() ? notesFolder() / "SaveData.xml" : std::filesystem::path(notesFile);
       return vn::RunNotesShow(file, std::cout, std::cerr);
     }
     if (exportNotes->parsed() || importNotes->parsed()) {
       const auto file =
-          notesFile.empty()
-              ? (options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir) / "SaveData.xml"
-              : std::filesystem::path(notesFile);
+          notesFile.empty() ? notesFolder() / "SaveData.xml" : std::filesystem::path(notesFile);
       return exportNotes->parsed()
                  ? vn::RunNotesExport(file, exportFormat, exportOut, exportForce, std::cerr)
                  : vn::RunNotesImport(importSource, file, std::cout, std::cerr);
     }
     if (search->parsed()) {
       const auto file =
-          notesFile.empty()
-              ? (options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir) / "SaveData.xml"
-              : std::filesystem::path(notesFile);
+          notesFile.empty() ? notesFolder() / "SaveData.xml" : std::filesystem::path(notesFile);
       return vn::RunNotesSearch(file, searchQuery, std::cout, std::cerr);
     }
     if (trash->parsed())
-      return vn::RunNotesTrash(options.dataDir.empty() ? vn::DefaultDataDir() : options.dataDir,
+      return vn::RunNotesTrash(notesFolder(),
                                restore->count() ? std::optional(restoreId) : std::nullopt,
                                std::cout, std::cerr);
 

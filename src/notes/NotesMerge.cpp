@@ -77,12 +77,12 @@ Pairing Unpaired(const std::vector<T>& from, const std::vector<T>& to) {
 }
 
 void PairNotes(const std::vector<Notes>& from, const std::vector<Notes>& to, Pairing& p,
-               bool exactOnly) {
+               bool additions) {
   PairBy(from, to, p.fromTo, p.toFrom, WholeNote);
-  if (exactOnly) return;
   PairBy(from, to, p.fromTo, p.toFrom, [](const Notes& n) {
     return n.shorttext ? std::optional<std::string_view>(*n.shorttext) : std::nullopt;
   });
+  if (additions) return;
   PairBy(from, to, p.fromTo, p.toFrom, [](const Notes& n) {
     return n.fulltext ? std::optional<std::string_view>(*n.fulltext) : std::nullopt;
   });
@@ -181,12 +181,21 @@ std::vector<T> MergeList(const std::vector<T>& base, const std::vector<T>& ours,
   auto emit = [&](int e) {
     for (T& record : resolve(entries[static_cast<size_t>(e)])) merged.push_back(std::move(record));
   };
-  for (int e : after[0]) emit(e);
+  // Records only the other side has go after their neighbour there and after the additions
+  // that follow that neighbour here.
+  const std::vector<int>* deferred = &after[0];
   for (size_t p = 0; p < primarySize; ++p) {
     const int e = atPrimary[p];
+    const Entry& entry = entries[static_cast<size_t>(e)];
+    if (entry.base < 0 && secondaryOf(entry) < 0) {
+      emit(e);
+      continue;
+    }
+    for (int next : *deferred) emit(next);
     emit(e);
-    for (int next : after[static_cast<size_t>(e + 1)]) emit(next);
+    deferred = &after[static_cast<size_t>(e + 1)];
   }
+  for (int next : *deferred) emit(next);
   return merged;
 }
 
@@ -273,8 +282,14 @@ class Merger {
           out.push_back(*on);
       } else if (bn && tn) {
         if (!(*tn == *bn)) out.push_back(*tn);
+      } else if (on && tn) {
+        // The same title added on both sides.
+        out.push_back(*on);
+        if (!(*on == *tn)) {
+          out.push_back(MarkedCopy(*tn));
+          ++result.conflicts;
+        }
       } else if (on || tn) {
-        // Additions paired only when equal, so either one will do.
         out.push_back(on ? *on : *tn);
       }
       return out;
@@ -305,7 +320,8 @@ class Merger {
 
 }  // namespace
 
-NotesMergeResult MergeNotes(const NotesData& base, const NotesData& ours, const NotesData& theirs) {
+NotesMergeResult MergeNoteVersions(const NotesData& base, const NotesData& ours,
+                                   const NotesData& theirs) {
   static const std::vector<Category> kNone;
   Merger merger;
   auto categories =

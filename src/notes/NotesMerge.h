@@ -29,7 +29,11 @@ struct NotesMergeResult {
 // kOtherCopyMark (differing colours or names: ours). Deleted on one side and untouched on the
 // other goes; deleted on one side and changed on the other stays. The order is ours, unless only
 // theirs was reordered; records only the other side has follow their neighbour there. Whatever
-// either side holds that the base does not is in the result.
-NotesMergeResult MergeNotes(const NotesData& base, const NotesData& ours, const NotesData& theirs);
+// either side holds that the base does not is in the result. Notes added on both sides with the
+// same title and different contents count as changed differently on both sides; so with an
+// empty base (versions whose common state is not known, such as a sync tool's conflict copy)
+// nothing is deleted, and a note changed on one side is kept in both versions.
+NotesMergeResult MergeNoteVersions(const NotesData& base, const NotesData& ours,
+                                   const NotesData& theirs);
 
 }  // namespace vn

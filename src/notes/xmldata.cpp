@@ -6,6 +6,8 @@
 
 #include "core/Global.h"
 #include "core/lng.h"
+#include "notes/NotesMerge.h"
+#include "notes/NotesSync.h"
 #include "notes/NotesXmlReader.h"
 #include "notes/NotesXmlWriter.h"
 #include "platform/engine/Engine.h"
@@ -42,7 +44,7 @@ std::filesystem::path xmldata::FilePath() const {
 
 void xmldata::prevStart() {
   const auto folder = engine().services().Get<platform::DataFolder>();
-  _FileLocation = folder ? folder->path().string() : std::string();
+  _FileLocation = folder ? folder->notes().string() : std::string();
   ndata._Cat.reset();
   _FileName = "SaveData";
   if (const auto work = engine().services().Get<platform::PendingWork>(); work && !pendingProbe_)
@@ -50,6 +52,10 @@ void xmldata::prevStart() {
       return self && self->writer_ && self->writer_->Busy() ? "saving " + self->_FileName + ".xml"
                                                             : std::string();
     });
+  sync_.reset();
+  if (!_FileLocation.empty())
+    sync_ = std::make_unique<NotesSync>(
+        FilePath(), [this](const std::string& line) { engine().log().Write(line); });
   if (!_FileLocation.empty()) {
     if (const int removed = platform::RemoveStaleTemporaryFiles(FilePath()))
       engine().log().Write("removed " + std::to_string(removed) +
@@ -84,6 +90,7 @@ void xmldata::onStart() {
 }
 
 void xmldata::SaveXML() {
+  if (sync_) sync_->Handing(ndata);
   // The snapshot shares the records' arrays and texts: a handful of pointer copies. The bytes are
   // made on the writer thread, anew only for the categories that changed.
   StartWrite([snapshot = ndata, pieces = pieces_] { return pieces->Write(snapshot); });
@@ -103,6 +110,15 @@ bool xmldata::StartWrite(std::function<platform::FilePieces()> produce) {
     engine().log().Error("can't save " + _FileName + ".xml: " + readOnly_);
     return false;
   }
+  // A file another program changed is never saved over: it is merged first (and the merge
+  // saved), or waited for while it cannot be read.
+  if (sync_ && !(writer_ && writer_->Busy())) {
+    if (TakeOutsideChanges(true)) return true;
+    if (sync_->Waiting()) {
+      saveFailure_ = _FileName + ".xml was changed by another program and cannot be read yet";
+      return false;
+    }
+  }
   latest_ = produce;
   const std::filesystem::path file = FilePath();
   if (!writer_ || writer_->path() != file) {
@@ -114,15 +130,20 @@ bool xmldata::StartWrite(std::function<platform::FilePieces()> produce) {
 }
 
 void xmldata::WaitForSaves() {
-  if (!writer_) return;
-  writer_->Wait();
-  LogFinishedWrites();
+  if (writer_) {
+    writer_->Wait();
+    LogFinishedWrites();
+  }
+  if (sync_) sync_->WaitForBase();
 }
 
 float xmldata::NextDue() const {
   // A write that runs is looked at every frame, so its outcome is logged in the frame it ends.
   if (writer_ && writer_->Busy()) return platform::kDueNow;
-  return retryAt_ >= 0.0f ? retryAt_ : platform::kNeverDue;
+  float due = retryAt_ >= 0.0f ? retryAt_ : platform::kNeverDue;
+  // The file is looked at once a second for another program's changes.
+  if (sync_) due = std::min(due, engine().time().time + 1.0f);
+  return due;
 }
 
 void xmldata::Update() {
@@ -131,6 +152,7 @@ void xmldata::Update() {
     retryAt_ = -1.0f;
     RetrySave();
   }
+  if (sync_ && retryAt_ < 0.0f && !(writer_ && writer_->Busy())) TakeOutsideChanges(false);
 }
 
 void xmldata::RetrySave() {
@@ -170,6 +192,7 @@ void xmldata::LogFinishedWrites() {
       continue;
     }
     saveFailure_.clear();
+    if (sync_ && !writer_->Busy()) sync_->Written();
     retryAt_ = -1.0f;
     retryDelay_ = 1.0f;
     engine().log().Write("file saved");
@@ -212,6 +235,7 @@ bool xmldata::btnLoadXML() {
     // Parsed in the buffer it was read into, which the records' texts then view: the load keeps
     // no second copy of the file.
     ndata = ReadNotesXmlInPlace(std::make_shared<std::string>(std::move(read.bytes)));
+    if (sync_) sync_->Loaded(ndata);
   } catch (const std::bad_alloc&) {
     KeepUnloadable("out of memory while loading it");
     return false;
@@ -219,6 +243,18 @@ bool xmldata::btnLoadXML() {
     KeepUnloadable(e.what());
     return false;
   }
+  return true;
+}
+
+bool xmldata::TakeOutsideChanges(bool force) {
+  if (!force && !sync_->Due(engine().time().time)) return false;
+  auto change = sync_->CheckFile(ndata);
+  if (!change && !force && !sync_->Waiting()) change = sync_->TakeConflictCopy(ndata);
+  if (!change) return false;
+  ndata = change->result.merged;
+  if (!ndata._Cat) ndata._Cat = NoCategories();
+  if (OutsideChanged) OutsideChanged(change->result);
+  if (change->merged) SaveXML();
   return true;
 }
 

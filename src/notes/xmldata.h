@@ -20,6 +20,8 @@ class BackgroundFileWriter;
 namespace vn {
 
 class lng;
+struct NotesMergeResult;
+class NotesSync;
 class NotesXmlPieces;
 
 // Owns the notes file "SaveData.xml" in the data folder: builds the default content on the first
@@ -82,6 +84,10 @@ class xmldata : public platform::Behaviour {
   // file: the records hold what it says.
   SharedString _data = std::string();
   NotesData ndata;
+  // Called when another program changed the notes file (or left a conflict copy of it) while the
+  // app runs, once `ndata` holds the records to go on with: the file's, or those merged with the
+  // changes here (then being saved).
+  std::function<void(const NotesMergeResult&)> OutsideChanged;
 
  private:
   std::filesystem::path FilePath() const;
@@ -89,8 +95,12 @@ class xmldata : public platform::Behaviour {
   bool StartWrite(std::function<platform::FilePieces()> produce);
   void LogFinishedWrites();
   void KeepUnloadable(const std::string& reason);
+  // Takes in what another program changed: the file now (`force`), or, at most once a second,
+  // the file and its conflict copies. True when the records changed.
+  bool TakeOutsideChanges(bool force);
 
   std::unique_ptr<platform::BackgroundFileWriter> writer_;
+  std::unique_ptr<NotesSync> sync_;      // the merge base and the watch on the file
   std::function<platform::FilePieces()> latest_;  // what the last save handed over makes
   // The bytes of the categories as last written, used on the writer thread only.
   std::shared_ptr<NotesXmlPieces> pieces_;

@@ -103,6 +103,9 @@ void UI::onStart() {
         _xmldata->onStart();
     }
     ndata = _xmldata->ndata;
+    _xmldata->OutsideChanged = [ui = platform::Handle<UI>(this)](const NotesMergeResult& change) {
+      if (UI* target = ui.get()) target->TakeOutsideNotes(change);
+    };
   } else {
     engine().log().Write("no notes file component in the scene; notes are not kept");
   }

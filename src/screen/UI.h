@@ -23,6 +23,7 @@ class Text;
 namespace vn {
 
 class ListWindow;
+struct NotesMergeResult;
 class Trash;
 struct TrashEntry;
 class lng;
@@ -86,6 +87,10 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   // Adds what `from` holds and the records lack (MergeNotes), draws the lists again and saves;
   // one line per category that got something, none when nothing was new.
   std::vector<std::string> ImportNotes(const NotesData& from);
+  // The notes file was changed by another program: goes on with `change.merged` (already in the
+  // notes file's component), keeps what the merge took out in the trash, draws the lists again
+  // and keeps the open note open when it is still there (else its category's list).
+  void TakeOutsideNotes(const NotesMergeResult& change);
 
   // The Back key: walks back one state per press, at most one press per 0.3 s while it is held,
   // and in the category list offers to quit.

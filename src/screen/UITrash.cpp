@@ -25,7 +25,7 @@ std::int64_t Now(platform::Engine& engine) {
 void UI::OpenTrash() {
   const auto folder = engine().services().Get<platform::DataFolder>();
   if (!folder) return;
-  trash_ = std::make_unique<Trash>(folder->File("Trash.jsonl"),
+  trash_ = std::make_unique<Trash>(folder->NotesFile("Trash.jsonl"),
                                    [this](const std::string& line) { engine().log().Write(line); });
   trash_->Load();
   trash_->Purge(Now(engine()));

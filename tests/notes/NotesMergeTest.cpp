@@ -54,7 +54,7 @@ std::vector<Case> Cases() {
       {"no base, the same records on both sides: no doubles", NotesData(), two, two, two},
       {"no base, different records: a category of the same name holds the notes of both",
        NotesData(), D({C("Work", {kA})}), D({C("Work", {kB}), C("Home", {kC})}),
-       D({C("Work", {kB, kA}), C("Home", {kC})})},
+       D({C("Work", {kA, kB}), C("Home", {kC})})},
       {"a note added on each side: theirs after its neighbour", two,
        D({C("Work", {N("Ours", "o"), kA, kB}), C("Home", {kC})}),
        D({C("Work", {kA, N("Theirs", "t"), kB}), C("Home", {kC})}),
@@ -131,6 +131,13 @@ std::vector<Case> Cases() {
       {"the same title twice: the second copy's edit finds the second note",
        D({C("Work", {kA, kA})}), D({C("Work", {kA, N("A", "second")})}), D({C("Work", {kA, kA})}),
        D({C("Work", {kA, N("A", "second")})})},
+      {"no base, the same title with other contents on each side: theirs marked",
+       NotesData(),
+       D({C("Work", {kA, kB})}),
+       D({C("Work", {kA, N("B", "beta, edited", 2)})}),
+       D({C("Work", {kA, kB, Notes{0, 2, Marked("B"), "beta, edited"}})}),
+       {},
+       1},
   };
 }
 
@@ -165,7 +172,7 @@ void ExpectNothingNewLost(const Case& c, const NotesMergeResult& result) {
 TEST(NotesMerge, CasesOfTwoSidesAndTheirBase) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
-    const NotesMergeResult result = MergeNotes(c.base, c.ours, c.theirs);
+    const NotesMergeResult result = MergeNoteVersions(c.base, c.ours, c.theirs);
     EXPECT_EQ(WriteNotesXml(result.merged), WriteNotesXml(c.merged));
     std::vector<std::string> removed;
     for (const TrashEntry& entry : result.removed) removed.push_back(Describe(entry));
@@ -190,28 +197,28 @@ TEST(NotesMerge, BothComputersKeepTheSameNotes) {
         }
       return out;
     };
-    EXPECT_EQ(notes(MergeNotes(c.base, c.ours, c.theirs).merged),
-              notes(MergeNotes(c.base, c.theirs, c.ours).merged));
+    EXPECT_EQ(notes(MergeNoteVersions(c.base, c.ours, c.theirs).merged),
+              notes(MergeNoteVersions(c.base, c.theirs, c.ours).merged));
   }
 }
 
 TEST(NotesMerge, AbsentAndEmptyArraysKeepTheirShape) {
   NotesData none;
-  EXPECT_FALSE(MergeNotes(none, none, none).merged._Cat);
+  EXPECT_FALSE(MergeNoteVersions(none, none, none).merged._Cat);
   const NotesData noNotes = D({Category{0, 0, "Fresh", nullptr}});
-  const NotesData merged = MergeNotes(none, noNotes, noNotes).merged;
+  const NotesData merged = MergeNoteVersions(none, noNotes, noNotes).merged;
   ASSERT_TRUE(merged._Cat);
   EXPECT_FALSE(merged._Cat->at(0)._Note);
   // A note added there to a category that never had one here.
   const NotesData given = D({C("Fresh", {kA})});
-  EXPECT_EQ(WriteNotesXml(MergeNotes(noNotes, noNotes, given).merged), WriteNotesXml(given));
+  EXPECT_EQ(WriteNotesXml(MergeNoteVersions(noNotes, noNotes, given).merged), WriteNotesXml(given));
 }
 
 TEST(NotesMerge, AConflictMergedAgainIsNotMarkedTwice) {
   const NotesData base = D({C("Work", {N(Marked("A").c_str(), "x")})});
   const NotesData ours = D({C("Work", {N(Marked("A").c_str(), "ours")})});
   const NotesData theirs = D({C("Work", {N(Marked("A").c_str(), "theirs")})});
-  const NotesData merged = MergeNotes(base, ours, theirs).merged;
+  const NotesData merged = MergeNoteVersions(base, ours, theirs).merged;
   ASSERT_EQ(merged._Cat->at(0)._Note->size(), 2u);
   EXPECT_EQ(merged._Cat->at(0)._Note->at(1).shorttext, Marked("A"));
 }

@@ -53,6 +53,7 @@ struct NotesScene {
     auto& other = engine.AddBehaviour<xmldata>(*engine.CreateRoot("again"), "xmldata");
     other.prevStart();
     other.btnLoadXML();
+    other.WaitForSaves();
     return other.ndata;
   }
   std::filesystem::path file() const { return dir / "SaveData.xml"; }
@@ -150,7 +151,9 @@ TEST(xmldata, SavesIdenticallyAndLoadsWhatWasSaved) {
   EXPECT_EQ(first, WriteNotesXml(MixedRecords()));
 
   EXPECT_EQ(s.Reload(), MixedRecords());
-  EXPECT_EQ(s.dir.Names(), std::set<std::string>{"SaveData.xml"});
+  // No temporary file is left; the merge base is kept beside the notes.
+  s.xml->WaitForSaves();
+  EXPECT_EQ(s.dir.Names(), (std::set<std::string>{"SaveData.xml", ".SaveData.base.xml"}));
 }
 
 TEST(xmldata, LoadKeepsTheFileTextWithoutByteOrderMark) {

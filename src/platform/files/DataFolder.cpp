@@ -23,4 +23,9 @@ DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {
   CreatePrivateFolders(root_);
 }
 
+void DataFolder::UseNotesFolder(std::filesystem::path folder) {
+  if (!folder.empty()) CreatePrivateFolders(folder);
+  notes_ = std::move(folder);
+}
+
 }  // namespace vn::platform

@@ -21,8 +21,15 @@ class DataFolder {
   const std::filesystem::path& path() const { return root_; }
   std::filesystem::path File(std::string_view name) const { return root_ / name; }
 
+  // Where the notes file, its trash and merge base live: a folder of their own that can be
+  // synced between computers, or the data folder itself. Created like the data folder.
+  void UseNotesFolder(std::filesystem::path folder);
+  const std::filesystem::path& notes() const { return notes_.empty() ? root_ : notes_; }
+  std::filesystem::path NotesFile(std::string_view name) const { return notes() / name; }
+
  private:
   std::filesystem::path root_;
+  std::filesystem::path notes_;
 };
 
 }  // namespace vn::platform
