@@ -430,6 +430,9 @@ void NodeAccessible::doAction(const QString& name) {
     // Exactly a click: the tap goes in with the next frame's input.
     scene_.engine().QueueTap(o);
   }
+  // The request comes over the accessibility bus, not as input the window sees: the clock may
+  // sleep and is woken here.
+  scene_.view().Wake();
   scene_.view().Refresh();
 }
 
