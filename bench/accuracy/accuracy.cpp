@@ -122,7 +122,7 @@ int Usage() {
                "usage: bench_accuracy --sentences DIR --clips DIR [--model DIR] [--threads N]\n"
                "  [--parts dev,held-out] [--voices rms,awb,slt,kal,espeak]\n"
                "  [--conditions clean,noisy] [--every N] [--set -name=value]... [--no-trim]\n"
-               "  [--no-level]\n"
+               "  [--level]\n"
                "  [--errors]\n"
                "--every N takes every Nth sentence, for quicker trials.\n");
   return 2;
@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
       settings.engine.emplace_back(setting.substr(0, eq), setting.substr(eq + 1));
     } else if (arg == "--no-trim") {
       settings.trimSilence = false;
-    } else if (arg == "--no-level") {
-      settings.normaliseLevel = false;
+    } else if (arg == "--level") {
+      settings.normaliseLevel = true;
     } else if (arg == "--errors") {
       showErrors = true;
     } else {

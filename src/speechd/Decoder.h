@@ -32,9 +32,11 @@ struct ModelPaths {
 struct DecoderSettings {
   // Engine settings applied after ours, as ("-lw", "8") pairs.
   std::vector<std::pair<std::string, std::string>> engine;
-  // Cut silence before and after the speech, and bring the speech to one level, before decoding.
+  // Cut silence before and after the speech before decoding.
   bool trimSilence = true;
-  bool normaliseLevel = true;
+  // Bring the speech to one level first: off, since on held-out flite speech it added word
+  // errors (rms 6.5% to 7.7%, slt 19.2% to 20.9%), and speech at -34 dB decodes as it is.
+  bool normaliseLevel = false;
 };
 
 struct WordTiming {
