@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
+
+#include "platform/text/UtcTime.h"
 
 namespace vn::speechd {
 
@@ -17,16 +18,7 @@ std::string Duration(double seconds) {
 }
 
 std::string Timestamp(std::chrono::system_clock::time_point at) {
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-  const std::time_t secs = static_cast<std::time_t>(millis / 1000);
-  std::tm utc{};
-  gmtime_r(&secs, &utc);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(millis % 1000));
-  return text;
+  return platform::FormatUtc(at);
 }
 
 nlohmann::json RecognizeReply(const Recognition& recognition, const RecognizeJob& job) {

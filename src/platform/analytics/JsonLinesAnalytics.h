@@ -50,7 +50,4 @@ class JsonLinesAnalytics : public EventAnalytics, public AdAnalytics {
   std::size_t unwrittenBytes_ = 0;
 };
 
-// "2026-03-01T12:00:05.250Z": UTC with milliseconds.
-std::string FormatUtc(std::chrono::system_clock::time_point time);
-
 }  // namespace vn::platform

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/engine/Engine.h"
+#include "platform/text/PercentEscape.h"
 
 namespace vn::platform {
 
@@ -185,7 +186,6 @@ void HttpClient::Cancel(const std::shared_ptr<const HttpTransfer>& transfer) {
 }
 
 std::string HttpClient::Escape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -194,16 +194,13 @@ std::string HttpClient::Escape(std::string_view text) {
         c == '.' || c == '_' || c == '~') {
       out += c;
     } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      AppendPercentEscaped(out, byte);
     }
   }
   return out;
 }
 
 std::string HttpClient::EscapePath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/";
   std::string out;
   out.reserve(path.size());
@@ -225,9 +222,7 @@ std::string HttpClient::EscapePath(std::string_view path) {
         kKept.find(c) != std::string_view::npos) {
       out += c;
     } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      AppendPercentEscaped(out, byte);
     }
   }
   return out;

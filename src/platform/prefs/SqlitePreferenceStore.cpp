@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/files/AsideName.h"
+#include "platform/text/PercentEscape.h"
 
 namespace vn::platform {
 
@@ -66,10 +67,7 @@ std::string ImmutableUri(const std::string& path) {
   std::string uri = "file:";
   for (char c : path) {
     if (c == '?' || c == '#' || c == '%') {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      uri += '%';
-      uri += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-      uri += kHex[static_cast<unsigned char>(c) & 0xF];
+      AppendPercentEscaped(uri, static_cast<unsigned char>(c));
     } else {
       uri += c;
     }
