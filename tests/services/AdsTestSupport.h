@@ -1,8 +1,11 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,14 +17,13 @@
 
 namespace vn::test {
 
-// The whole app with a fake ad network and recorded analytics, driven by script lines.
-struct AdsRun {
-  explicit AdsRun(const std::filesystem::path& dataDir, std::vector<std::string> prefs = {},
-                  const std::string& scene = "31-05-18")
+// The whole app driven by script lines; `before` runs between making the app and starting it
+// (to put in the ad network or analytics the test wants).
+struct ScriptedApp {
+  ScriptedApp(const std::filesystem::path& dataDir, std::vector<std::string> prefs,
+              const std::string& scene, const std::function<void(App&)>& before)
       : app(AppOptions{dataDir, {}, std::move(prefs)}) {
-    app.engine().services().Set<platform::AdNetwork>(network);
-    platform::EventAnalytics::Install(analytics);
-    platform::AdAnalytics::Install(analytics);
+    if (before) before(app);
     app.Start(scene);
     runner = app.MakeRunner(out);
   }
@@ -34,8 +36,22 @@ struct AdsRun {
     return code;
   }
   AdmobUIManagerNEW& manager() { return *AdmobUIManagerNEW::instance; }
-  platform::FakeAdNetwork::Ad& ad() { return *network->last(); }
   std::vector<std::string> Log() { return app.engine().log().TakeNew(); }
+
+  App app;
+  std::ostringstream out;
+  std::string errors;
+  std::unique_ptr<ScriptRunner> runner;
+};
+
+// The whole app with a fake ad network and recorded analytics.
+struct AdsRun : ScriptedApp {
+  explicit AdsRun(const std::filesystem::path& dataDir, std::vector<std::string> prefs = {},
+                  const std::string& scene = "31-05-18")
+      : AdsRun(dataDir, std::move(prefs), scene, std::make_shared<platform::FakeAdNetwork>(),
+               std::make_shared<platform::FakeAnalytics>()) {}
+
+  platform::FakeAdNetwork::Ad& ad() { return *network->last(); }
   std::vector<std::string> AdReports() {
     std::vector<std::string> ads;
     for (const auto& r : analytics->reports)
@@ -43,12 +59,21 @@ struct AdsRun {
     return ads;
   }
 
-  std::shared_ptr<platform::FakeAdNetwork> network = std::make_shared<platform::FakeAdNetwork>();
-  std::shared_ptr<platform::FakeAnalytics> analytics = std::make_shared<platform::FakeAnalytics>();
-  App app;
-  std::ostringstream out;
-  std::string errors;
-  std::unique_ptr<ScriptRunner> runner;
+  std::shared_ptr<platform::FakeAdNetwork> network;
+  std::shared_ptr<platform::FakeAnalytics> analytics;
+
+ private:
+  AdsRun(const std::filesystem::path& dataDir, std::vector<std::string> prefs,
+         const std::string& scene, std::shared_ptr<platform::FakeAdNetwork> fakeNetwork,
+         std::shared_ptr<platform::FakeAnalytics> fakeAnalytics)
+      : ScriptedApp(dataDir, std::move(prefs), scene,
+                    [&](App& made) {
+                      made.engine().services().Set<platform::AdNetwork>(fakeNetwork);
+                      platform::EventAnalytics::Install(fakeAnalytics);
+                      platform::AdAnalytics::Install(fakeAnalytics);
+                    }),
+        network(std::move(fakeNetwork)),
+        analytics(std::move(fakeAnalytics)) {}
 };
 
 }  // namespace vn::test

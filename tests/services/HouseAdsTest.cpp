@@ -16,6 +16,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Text.h"
 #include "services/AdmobUIManagerNEW.h"
+#include "services/AdsTestSupport.h"
 
 namespace vn {
 namespace {
@@ -23,39 +24,22 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // The app with its own analytics file; the house network reads `cardsDir` when given.
-struct HouseRun {
+struct HouseRun : test::ScriptedApp {
   explicit HouseRun(const std::filesystem::path& dataDir, std::vector<std::string> prefs = {},
                     const std::filesystem::path& cardsDir = {})
-      : app(AppOptions{dataDir, {}, std::move(prefs)}) {
-    if (!cardsDir.empty()) {
-      platform::HouseAdOptions options;
-      options.cardsDir = cardsDir;
-      app.engine().services().Set<platform::AdNetwork>(
-          std::make_shared<platform::HouseAdNetwork>(app.engine(), options));
-    }
-    app.Start("31-05-18");
-    runner = app.MakeRunner(out);
-  }
-  int Run(const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream err;
-    const int code = runner->Run(in, err);
-    errors = err.str();
-    return code;
-  }
-  AdmobUIManagerNEW& manager() { return *AdmobUIManagerNEW::instance; }
+      : ScriptedApp(dataDir, std::move(prefs), "31-05-18", [&](App& made) {
+          if (cardsDir.empty()) return;
+          platform::HouseAdOptions options;
+          options.cardsDir = cardsDir;
+          made.engine().services().Set<platform::AdNetwork>(
+              std::make_shared<platform::HouseAdNetwork>(made.engine(), options));
+        }) {}
   platform::GameObject* Find(const std::string& name) { return app.engine().Find(name); }
   std::string TextOf(const std::string& name) {
     auto* object = Find(name);
     auto* text = object ? object->GetComponent<platform::Text>() : nullptr;
     return text ? text->text : "<none>";
   }
-  Lines Log() { return app.engine().log().TakeNew(); }
-
-  App app;
-  std::ostringstream out;
-  std::string errors;
-  std::unique_ptr<ScriptRunner> runner;
 };
 
 void WriteCards(const std::filesystem::path& file, const std::string& json) {
