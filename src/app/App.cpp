@@ -233,10 +233,12 @@ void App::InstallAdsAndAnalytics(const platform::DataFolder& folder,
     upload.outbox = folder.File("analytics.outbox.jsonl");
     auto uploader = std::make_shared<platform::AnalyticsUploader>(std::move(upload));
     analytics.written = [uploader](const std::string& line) { uploader->Add(line); };
-    engine.AddPoller([uploader, &engine] {
-      if (auto http = engine.services().Get<platform::HttpClient>())
-        uploader->Poll(*http, engine.time().time);
-    });
+    engine.AddPoller(
+        [uploader, &engine] {
+          if (auto http = engine.services().Get<platform::HttpClient>())
+            uploader->Poll(*http, engine.time().time);
+        },
+        [uploader] { return uploader->NextDue(); });
   }
   auto local = std::make_shared<platform::JsonLinesAnalytics>(std::move(analytics));
   platform::EventAnalytics::Install(local);
