@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "AppWindowSupport.h"
 #include "app/App.h"
 #include "notes/NotesTestSupport.h"
 #include "platform/android/ShareLabels.h"
@@ -34,13 +35,9 @@ class ShareWindow {
  public:
   explicit ShareWindow(int language = 2)
       : app_(AppOptions{dir_.path(), {}, {"LANGUAGE=" + std::to_string(language)}}) {
-    app_.UseMicrophone(
-        std::make_shared<platform::FileMicrophone>("quiet", std::vector<float>{}, 16000));
+    app_.UseMicrophone(QuietMicrophone());
     app_.Start("31-05-18");
-    view = std::make_unique<player::SceneView>(app_.engine(), app_.options().assetsDir);
-    view->resize(540, 960);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view = ShowAppWindow(app_);
     view->Refresh();
     sheet = std::make_shared<player::ShareSheet>(
         view.get(),

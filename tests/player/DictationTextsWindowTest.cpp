@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "AppWindowSupport.h"
 #include "app/App.h"
 #include "net/LoopbackPeer.h"
 #include "notes/NotesTestSupport.h"
@@ -39,10 +40,7 @@ class RecordingWindow {
     // An interstitial over the window would take the wheel meant for the window below it.
     app_.engine().services().Set<platform::AdNetwork>(std::make_shared<platform::NoAdNetwork>());
     app_.Start("31-05-18");
-    view = std::make_unique<player::SceneView>(app_.engine(), app_.options().assetsDir);
-    view->resize(540, 960);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view = ShowAppWindow(app_);
     view->Refresh();
   }
 

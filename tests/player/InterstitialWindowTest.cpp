@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
+#include "AppWindowSupport.h"
 #include "app/App.h"
 #include "notes/NotesTestSupport.h"
 #include "platform/audio/FileMicrophone.h"
@@ -19,13 +20,9 @@ namespace {
 // The notes screen in the real window with the house interstitial shown over it.
 struct InterstitialWindow {
   InterstitialWindow() : app(AppOptions{dir.path(), {}, {}}) {
-    app.UseMicrophone(
-        std::make_shared<platform::FileMicrophone>("quiet", std::vector<float>{}, 16000));
+    app.UseMicrophone(QuietMicrophone());
     app.Start("31-05-18");
-    view = std::make_unique<player::SceneView>(app.engine(), app.options().assetsDir);
-    view->resize(540, 960);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view = ShowAppWindow(app);
     Frames(70);  // the house interstitial loads in a second
     EXPECT_TRUE(AdmobUIManagerNEW::instance->isAdsShow());
     AdmobUIManagerNEW::instance->ShowAds();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "AppWindowSupport.h"
 #include "app/App.h"
 #include "notes/NotesTestSupport.h"
 #include "notes/NotesXmlWriter.h"
@@ -42,13 +43,9 @@ NotesData Seed() {
 class SearchWindow {
  public:
   SearchWindow() : app_(Options(dir_)) {
-    app_.UseMicrophone(
-        std::make_shared<platform::FileMicrophone>("quiet", std::vector<float>{}, 16000));
+    app_.UseMicrophone(QuietMicrophone());
     app_.Start("31-05-18");
-    view = std::make_unique<player::SceneView>(app_.engine(), app_.options().assetsDir);
-    view->resize(540, 960);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view = ShowAppWindow(app_);
     view->Refresh();
   }
   platform::Engine& engine() { return app_.engine(); }

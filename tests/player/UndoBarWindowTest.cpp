@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "AppWindowSupport.h"
 #include "app/App.h"
 #include "notes/NotesTestSupport.h"
 #include "notes/NotesXmlReader.h"
@@ -34,13 +35,9 @@ NotesData ThreeCategories() {
 class Window {
  public:
   Window() : app_(Options(dir_)) {
-    app_.UseMicrophone(
-        std::make_shared<platform::FileMicrophone>("quiet", std::vector<float>{}, 16000));
+    app_.UseMicrophone(QuietMicrophone());
     app_.Start("31-05-18");
-    view = std::make_unique<player::SceneView>(app_.engine(), app_.options().assetsDir);
-    view->resize(540, 960);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view = ShowAppWindow(app_);
     view->Refresh();
   }
   platform::GameObject* At(const std::string& path) { return app_.engine().FindPath(path); }
