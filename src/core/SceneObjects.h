@@ -1,7 +1,12 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "core/Global.h"
+#include "core/lng.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/Text.h"
@@ -32,6 +37,18 @@ inline platform::GameObject* Below(platform::GameObject* root, std::string_view 
     if (platform::GameObject* found = Below(child.get(), name)) return found;
   }
   return nullptr;
+}
+
+// Text `item` of `group` in the interface language; empty without a string table.
+inline std::string InterfaceText(const lng* table, platform::Engine& engine, int group, int item) {
+  return table ? table->L.w(Global(engine).LANGUAGE(), group, item) : std::string();
+}
+
+// Plays the sound object `name` unless the user turned sounds off.
+inline void PlaySound(platform::Engine& engine, const char* name) {
+  if (Global(engine).snd() != 0) return;
+  if (platform::GameObject* object = engine.Find(name))
+    if (auto* sound = object->GetComponent<platform::AudioSource>()) sound->Play();
 }
 
 }  // namespace vn

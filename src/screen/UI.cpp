@@ -486,7 +486,7 @@ void UI::btnDeleteNoteFromNote() {
 // ---- shared steps ----
 
 std::string UI::Str(int group, int item) const {
-  return L ? L->L.w(Global(engine()).LANGUAGE(), group, item) : std::string();
+  return InterfaceText(L.get(), engine(), group, item);
 }
 
 void UI::SetLabel(GameObject* object, const std::string& text) {
@@ -498,9 +498,7 @@ void UI::SetShownLabel(const char* name, const std::string& text) const {
 }
 
 void UI::Play(const char* name) const {
-  if (Global(engine()).snd() != 0) return;
-  if (GameObject* object = engine().Find(name))
-    if (auto* sound = object->GetComponent<platform::AudioSource>()) sound->Play();
+  PlaySound(engine(), name);
 }
 
 void UI::Save() {

@@ -561,13 +561,11 @@ bool voice::HasMicrophone() const {
 }
 
 std::string voice::Str(int group, int item) const {
-  return L ? L->L.w(Global(engine()).LANGUAGE(), group, item) : std::string();
+  return InterfaceText(L.get(), engine(), group, item);
 }
 
 void voice::Play(const char* name) const {
-  if (Global(engine()).snd() != 0) return;
-  if (GameObject* object = engine().Find(name))
-    if (auto* sound = object->GetComponent<platform::AudioSource>()) sound->Play();
+  PlaySound(engine(), name);
 }
 
 void voice::SetState(const char* sprite) {
