@@ -254,6 +254,11 @@ void SpeechRecognitionManager::NetworkResponseEventHandler(const NetworkResponse
       operation = p->second;
       polls_.erase(p);
     }
+  // Named only while this reply is handled: a failure raised later belongs to no poll.
+  struct Handling {
+    std::string& name;
+    ~Handling() { name.clear(); }
+  } handling{handledOperation_ = operation};
   if (Hold(r, operation)) return;
   auto unreadable = [&](const ReplyFormatError& e) {
     Log("can't read the reply to request " + std::to_string(index) + ": " + e.what());

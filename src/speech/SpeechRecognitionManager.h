@@ -76,6 +76,9 @@ class SpeechRecognitionManager : public IService {
   // not be restarted (the takes held for it then fail).
   Event<bool> RecognizerRestartingEvent;
 
+  // While a reply is handled: the operation it polls, or the empty text.
+  const std::string& HandledOperation() const { return handledOperation_; }
+
   // Takes waiting for the offline recognizer to come back.
   size_t HeldTakes() const { return held_.size(); }
 
@@ -124,6 +127,7 @@ class SpeechRecognitionManager : public IService {
   std::map<std::string, long> operationTakes_;  // operation name → its take's index
   std::map<long, std::string> polls_;           // poll request index → operation name
   std::vector<Held> held_;
+  std::string handledOperation_;
 };
 
 }  // namespace vn

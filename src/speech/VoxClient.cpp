@@ -1,10 +1,12 @@
 #include "speech/VoxClient.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PendingWork.h"
+#include "speech/AudioConvert.h"
 #include "speech/MediaManager.h"
 #include "speech/SecretMask.h"
 #include "speech/SpeechSettings.h"
@@ -63,16 +65,58 @@ void VoxClient::Awake() {
             [this](const std::shared_ptr<platform::AudioClip>& clip) {
               FinishedRecordEventHandler(clip);
             });
-  subscribe(requests->RecognitionSuccessEvent,
-            [this](const RecognitionResponse& r, long i) { RecognitionSuccessEvent.Raise(r, i); });
-  subscribe(requests->NetworkRequestFailedEvent,
-            [this](const std::string& m, long i) { NetworkRequestFailedEvent.Raise(m, i); });
-  subscribe(requests->RequestFailedEvent,
-            [this](const FailedReply& r, long i) { RequestFailedEvent.Raise(r, i); });
+  // A part's reply is kept for its take, which is answered once all its parts are.
+  subscribe(requests->RecognitionSuccessEvent, [this](const RecognitionResponse& r, long i) {
+    LongTake* take = nullptr;
+    if (Part* part = FindPart(i, &take)) {
+      part->state = Part::State::Done;
+      part->results = r.results;
+      Settle(*take);
+      return;
+    }
+    RecognitionSuccessEvent.Raise(r, i);
+  });
+  subscribe(requests->LongRecognitionSuccessEvent,
+            [this](const OperationLongRecognizeResponse& r, long i) {
+              if (Part* part = FindPart(i)) part->operation = r.name;
+            });
+  subscribe(requests->RequestFailedEvent, [this](const FailedReply& r, long i) {
+    Part* part = FindPart(i);
+    if (!part && _speechRecognitionManager)
+      part = FindOperationPart(_speechRecognitionManager->HandledOperation());
+    if (part) {
+      part->failure = r;
+      return;
+    }
+    RequestFailedEvent.Raise(r, i);
+  });
+  subscribe(requests->NetworkRequestFailedEvent, [this](const std::string& m, long i) {
+    LongTake* take = nullptr;
+    Part* part = FindPart(i, &take);
+    if (!part && _speechRecognitionManager)
+      part = FindOperationPart(_speechRecognitionManager->HandledOperation(), &take);
+    if (part) {
+      part->state = Part::State::Failed;
+      part->message = m;
+      part->operation.clear();
+      Settle(*take);
+      return;
+    }
+    NetworkRequestFailedEvent.Raise(m, i);
+  });
   subscribe(requests->RecognizerRestartingEvent,
             [this](bool restarting) { RecognizerRestartingEvent.Raise(restarting); });
   subscribe(requests->GetOperationDataSuccessEvent, [this](const OperationResponse& r, long i) {
-    if (r.done) LongRecognitionSuccessEvent.Raise(r, i);
+    if (!r.done) return;
+    LongTake* take = nullptr;
+    if (Part* part = FindOperationPart(r.name, &take)) {
+      part->state = Part::State::Done;
+      part->results = r.response.results;
+      part->operation.clear();
+      Settle(*take);
+      return;
+    }
+    LongRecognitionSuccessEvent.Raise(r, i);
   });
 
   if (const auto work = engine().services().Get<platform::PendingWork>())
@@ -156,9 +200,123 @@ long VoxClient::Recognize(platform::AudioClip* clip, const Contexts* contexts,
                           LanguageCode language) {
   if (!_speechRecognitionManager)
     throw std::runtime_error("Config isn't seted! Use SetConfig method!");
-  const long index = _speechRecognitionManager->Recognize(clip, contexts, language);
+  long index = 0;
+  const Config* config = _speechRecognitionManager->CurrentConfig();
+  // Whatever the manager refuses, it refuses for the whole clip.
+  if (clip && config && serviceUnavailable.empty() &&
+      (config->recognitionType == GoogleNetworkType::SPEECH_RECOGNIZE ||
+       config->recognitionType == GoogleNetworkType::SPEECH_LONGRECOGNIZE))
+    index = RecognizeInParts(*clip, contexts, language);
+  else
+    index = _speechRecognitionManager->Recognize(clip, contexts, language);
   RequestSentEvent.Raise(clip, index);
   return index;
+}
+
+long VoxClient::RecognizeInParts(platform::AudioClip& clip, const Contexts* contexts,
+                                 LanguageCode language) {
+  // A take sent again after some of its parts failed: only those go.
+  for (LongTake& take : longTakes_)
+    if (take.clip == &clip && take.frames == clip.samples())
+      return SendParts(take, contexts, language);
+  // Any other take replaces one whose parts failed; one still waiting keeps on.
+  std::erase_if(longTakes_, [](const LongTake& take) {
+    return std::ranges::none_of(take.parts,
+                                [](const Part& p) { return p.state == Part::State::Sent; });
+  });
+  const Config& config = *_speechRecognitionManager->CurrentConfig();
+  const auto empty = platform::AudioClip::Create({}, 0, clip.channels(), clip.frequency());
+  const std::size_t overhead =
+      SpeechRecognitionManager::BuildRequestBody(*empty, config, contexts, language,
+                                                 automaticPunctuation, spokenPunctuation)
+          .size() -
+      AudioConvert::ContentSize(*empty);
+  if (overhead + AudioConvert::ContentSize(clip) <= maxRequestBytes)
+    return _speechRecognitionManager->Recognize(&clip, contexts, language);
+  LongTake take{&clip, clip.samples(), 0, {}};
+  for (const TakePart range :
+       SplitAtPauses(clip, MaxPartFrames(maxRequestBytes, overhead, clip.channels()))) {
+    // Not sent yet: it goes as a failed part goes again.
+    Part& part = take.parts.emplace_back();
+    part.clip = vn::PartOf(clip, range);
+    part.state = Part::State::Failed;
+  }
+  const long index = SendParts(take, contexts, language);
+  longTakes_.push_back(std::move(take));
+  return index;
+}
+
+long VoxClient::SendParts(LongTake& take, const Contexts* contexts, LanguageCode language) {
+  bool first = true;
+  for (Part& part : take.parts) {
+    if (part.state != Part::State::Failed) continue;
+    // The first throws as a whole take would; the rest are sent the same way.
+    part.request = _speechRecognitionManager->Recognize(part.clip.get(), contexts, language);
+    part.state = Part::State::Sent;
+    part.longRunning = static_cast<double>(part.clip->samples()) >
+                           SpeechRecognitionManager::kSyncLimitSeconds * part.clip->frequency() ||
+                       _speechRecognitionManager->CurrentConfig()->recognitionType ==
+                           GoogleNetworkType::SPEECH_LONGRECOGNIZE;
+    if (first) take.index = part.request;
+    first = false;
+  }
+  return take.index;
+}
+
+VoxClient::Part* VoxClient::FindPart(long request, LongTake** owner) {
+  for (LongTake& take : longTakes_)
+    for (Part& part : take.parts)
+      if (part.state == Part::State::Sent && part.request == request) {
+        if (owner) *owner = &take;
+        return &part;
+      }
+  return nullptr;
+}
+
+VoxClient::Part* VoxClient::FindOperationPart(const std::string& name, LongTake** owner) {
+  if (name.empty()) return nullptr;
+  for (LongTake& take : longTakes_)
+    for (Part& part : take.parts)
+      if (part.state == Part::State::Sent && part.operation == name) {
+        if (owner) *owner = &take;
+        return &part;
+      }
+  return nullptr;
+}
+
+void VoxClient::Settle(LongTake& take) {
+  // A part that came back needs its audio no more; its results are kept.
+  for (Part& part : take.parts)
+    if (part.state == Part::State::Done) part.clip.reset();
+  if (std::ranges::any_of(take.parts, [](const Part& p) { return p.state == Part::State::Sent; }))
+    return;
+  const long index = take.index;
+  const auto failed = std::ranges::find_if(
+      take.parts, [](const Part& p) { return p.state == Part::State::Failed; });
+  if (failed != take.parts.end()) {
+    // Kept with the audio of the failed parts, for the take to be sent again.
+    const FailedReply reply = failed->failure;
+    const std::string message = failed->message;
+    RequestFailedEvent.Raise(reply, index);
+    NetworkRequestFailedEvent.Raise(message, index);
+    return;
+  }
+  // The parts' results follow one another as a take's consecutive stretches do.
+  std::vector<SpeechRecognitionResult> results;
+  bool longRunning = false;
+  for (Part& part : take.parts) {
+    longRunning |= part.longRunning;
+    for (auto& result : part.results) results.push_back(std::move(result));
+  }
+  std::erase_if(longTakes_, [&take](const LongTake& t) { return &t == &take; });
+  if (longRunning) {
+    OperationResponse operation;
+    operation.done = true;
+    operation.response.results = std::move(results);
+    LongRecognitionSuccessEvent.Raise(operation, index);
+  } else {
+    RecognitionSuccessEvent.Raise(RecognitionResponse{std::move(results)}, index);
+  }
 }
 
 void VoxClient::StartedRecordEventHandler() {

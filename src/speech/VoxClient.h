@@ -15,6 +15,7 @@
 #include "speech/RecognitionResponse.h"
 #include "speech/ServiceLocator.h"
 #include "speech/SpeechRecognitionManager.h"
+#include "speech/TakeParts.h"
 
 namespace vn::platform {
 class AudioClip;
@@ -48,7 +49,10 @@ class VoxClient : public platform::Behaviour {
   void StopRecord();
   void SetLanguage(LanguageCode language);
   void SetContext(Contexts contexts) { _currentSpeechContexts = std::move(contexts); }
-  // Passes straight to the request manager (and throws what it throws).
+  // Passes to the request manager (and throws what it throws). A clip whose request body would
+  // exceed maxRequestBytes goes as consecutive parts cut at pauses: their replies are joined in
+  // order and raised once under the returned index, as one take's. The same clip recognized
+  // again after a part failed sends only the parts that failed.
   long Recognize(platform::AudioClip* clip, const Contexts* contexts, LanguageCode language);
 
   void FinishedRecordEventHandler(const std::shared_ptr<platform::AudioClip>& clip);
@@ -67,6 +71,8 @@ class VoxClient : public platform::Behaviour {
   std::chrono::milliseconds requestTimeout{60'000};
   bool automaticPunctuation = true;  // sent as enableAutomaticPunctuation
   bool spokenPunctuation = true;     // sent as enableSpokenPunctuation
+  // The largest request body the recognizers accept.
+  std::size_t maxRequestBytes = kMaxRequestBodyBytes;
   // Set when no recognizer can be reached: every request fails with this message.
   std::string serviceUnavailable;
 
@@ -91,13 +97,40 @@ class VoxClient : public platform::Behaviour {
   Event<const platform::AudioClip*, long> RequestSentEvent;
 
  private:
+  // A part of a take sent in parts, with its own audio until it is answered.
+  struct Part {
+    std::shared_ptr<platform::AudioClip> clip;
+    long request = 0;
+    std::string operation;  // of a long-running part
+    enum class State { Sent, Done, Failed } state = State::Sent;
+    bool longRunning = false;
+    std::vector<SpeechRecognitionResult> results;
+    FailedReply failure;
+    std::string message;
+  };
+  struct LongTake {
+    // The whole take, to know it when it is sent again (never read through).
+    const platform::AudioClip* clip = nullptr;
+    int frames = 0;
+    long index = 0;  // what its joined reply or failure carries
+    std::vector<Part> parts;
+  };
+
   void ApplySettings();
   void Unsubscribe();
+  long RecognizeInParts(platform::AudioClip& clip, const Contexts* contexts, LanguageCode language);
+  long SendParts(LongTake& take, const Contexts* contexts, LanguageCode language);
+  // The part a request of a take in parts belongs to, or null.
+  Part* FindPart(long request, LongTake** take = nullptr);
+  Part* FindOperationPart(const std::string& name, LongTake** take = nullptr);
+  // A part's reply or failure came: once none is waiting, the take's outcome is raised.
+  void Settle(LongTake& take);
 
   std::vector<std::function<void()>> unsubscribe_;
   // Failures found outside the per-frame step, raised at the start of the next one.
   std::vector<std::pair<std::string, long>> pendingFailures_;
   int pendingProbe_ = 0;
+  std::vector<LongTake> longTakes_;
 };
 
 }  // namespace vn
