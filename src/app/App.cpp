@@ -16,6 +16,7 @@
 #include "app/SettingsFile.h"
 #include "app/ShareSettings.h"
 #include "app/SpeechSettings.h"
+#include "app/UserDirs.h"
 #include "core/Global.h"
 #include "core/Lang.h"
 #include "core/Register.h"
@@ -53,11 +54,6 @@ void RegisterAllBehaviours(platform::BehaviourRegistry& registry) {
 
 namespace {
 
-std::filesystem::path FromEnv(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::filesystem::path(value) : std::filesystem::path();
-}
-
 std::filesystem::path ExecutableDir() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -76,8 +72,8 @@ int ParseInt(const std::string& text, const std::string& key) {
 }  // namespace
 
 std::filesystem::path DefaultDataDir() {
-  if (auto xdg = FromEnv("XDG_DATA_HOME"); !xdg.empty()) return xdg / "voicenotes";
-  if (auto home = FromEnv("HOME"); !home.empty()) return home / ".local/share/voicenotes";
+  if (auto base = XdgBaseDir("XDG_DATA_HOME", ".local/share"); !base.empty())
+    return base / "voicenotes";
   return std::filesystem::current_path() / "voicenotes-data";
 }
 

@@ -10,16 +10,9 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "app/UserDirs.h"
+
 namespace vn {
-
-namespace {
-
-std::filesystem::path FromEnv(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::filesystem::path(value) : std::filesystem::path();
-}
-
-}  // namespace
 
 std::optional<spdlog::level::level_enum> ParseLogLevel(const std::string& name) {
   if (name == "debug") return spdlog::level::debug;
@@ -30,11 +23,8 @@ std::optional<spdlog::level::level_enum> ParseLogLevel(const std::string& name) 
 }
 
 std::filesystem::path DefaultLogFile() {
-  std::filesystem::path state = FromEnv("XDG_STATE_HOME");
-  if (state.empty()) {
-    const auto home = FromEnv("HOME");
-    state = home.empty() ? std::filesystem::current_path() : home / ".local/state";
-  }
+  std::filesystem::path state = XdgBaseDir("XDG_STATE_HOME", ".local/state");
+  if (state.empty()) state = std::filesystem::current_path();
   return state / "voicenotes" / "voicenotes.log";
 }
 

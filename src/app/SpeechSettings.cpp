@@ -11,6 +11,7 @@
 #include <toml++/toml.h>
 
 #include "app/SettingsFile.h"
+#include "app/UserDirs.h"
 
 namespace vn {
 
@@ -246,12 +247,9 @@ SpeechSettings LoadSpeechSettings(const std::filesystem::path& defaultsFile,
 }
 
 std::filesystem::path UserSettingsFile() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg) return std::filesystem::path(xdg) / "voicenotes" / "voicenotes.toml";
-  const char* home = std::getenv("HOME");
-  if (home && *home)
-    return std::filesystem::path(home) / ".config" / "voicenotes" / "voicenotes.toml";
-  return {};
+  const auto base = XdgBaseDir("XDG_CONFIG_HOME", ".config");
+  if (base.empty()) return {};
+  return base / "voicenotes" / "voicenotes.toml";
 }
 
 SpeechSettings LoadSpeechSettings(const std::filesystem::path& defaultsFile) {
