@@ -8,9 +8,9 @@
 #include <QAccessibleInterface>
 #include <QTest>
 
+#include "AppWindowSupport.h"
 #include "app/App.h"
 #include "notes/NotesTestSupport.h"
-#include "platform/audio/FileMicrophone.h"
 #include "player/SceneView.h"
 #include "screen/UI.h"
 
@@ -24,13 +24,9 @@ class ReaderWindow {
  public:
   explicit ReaderWindow(int language = 2)
       : app_(AppOptions{dir_.path(), {}, {"LANGUAGE=" + std::to_string(language)}}) {
-    app_.UseMicrophone(
-        std::make_shared<platform::FileMicrophone>("quiet", std::vector<float>{}, 16000));
+    app_.UseMicrophone(QuietMicrophone());
     app_.Start("31-05-18");
-    view = std::make_unique<player::SceneView>(app_.engine(), app_.options().assetsDir);
-    view->resize(540, 960);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view = ShowAppWindow(app_);
     view->Refresh();
   }
 

@@ -6,9 +6,9 @@
 #include <QImage>
 #include <QTest>
 
+#include "AppWindowSupport.h"
 #include "app/App.h"
 #include "notes/NotesTestSupport.h"
-#include "platform/audio/FileMicrophone.h"
 #include "platform/engine/InputField.h"
 #include "player/CanvasLayout.h"
 #include "player/NativeControls.h"
@@ -24,13 +24,9 @@ constexpr const char* kCatPar = "Main/Canvas/CatList/CatView/CatPar";
 class KeyWindow {
  public:
   KeyWindow() : app_(AppOptions{dir_.path(), {}, {}}) {
-    app_.UseMicrophone(
-        std::make_shared<platform::FileMicrophone>("quiet", std::vector<float>{}, 16000));
+    app_.UseMicrophone(QuietMicrophone());
     app_.Start("31-05-18");
-    view = std::make_unique<player::SceneView>(app_.engine(), app_.options().assetsDir);
-    view->resize(540, 960);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view = ShowAppWindow(app_);
     view->activateWindow();
     view->setFocus();
     view->Refresh();
