@@ -28,6 +28,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A runtime folder of its own: the accessibility bus puts its socket there, and runs side by side
+# (two build trees, a sanitizer suite) would otherwise take each other's.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 "$launcher" --launch-immediately >"$work/bus.log" 2>&1 &
 pids+=($!)
