@@ -28,6 +28,33 @@ inline platform::InputField* FieldOf(platform::GameObject* object) {
   return object ? object->GetComponent<platform::InputField>() : nullptr;
 }
 
+// Sets the text of `object`'s Text, if it has one.
+inline void SetText(platform::GameObject* object, const std::string& text) {
+  if (platform::Text* label = TextOf(object)) label->text = text;
+}
+
+// Sets the text of the object at `path` below `root`.
+inline void SetText(platform::GameObject* root, std::string_view path, const std::string& text) {
+  SetText(root ? root->Find(path) : nullptr, text);
+}
+
+// Sets the text of the shown object named `name`.
+inline void SetText(platform::Engine& engine, std::string_view name, const std::string& text) {
+  SetText(engine.Find(name), text);
+}
+
+// A button's label is drawn twice, `<stem>2` over `<stem>1` (e.g. "btnCancel_txt"), and both must
+// say the same; `find` maps a name to its object.
+template <class Lookup>
+void SetButtonLabel(const Lookup& find, std::string_view stem, const std::string& text) {
+  for (const char* face : {"2", "1"}) SetText(find(std::string(stem) + face), text);
+}
+
+inline void SetButtonLabel(platform::Engine& engine, std::string_view stem,
+                           const std::string& text) {
+  SetButtonLabel([&engine](std::string_view name) { return engine.Find(name); }, stem, text);
+}
+
 // Depth first below `root`, hidden objects included; objects about to be destroyed are skipped.
 inline platform::GameObject* Below(platform::GameObject* root, std::string_view name) {
   if (!root) return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Global.h"
+#include "core/SceneObjects.h"
 #include "core/UsageEvents.h"
 #include "core/lng.h"
 #include "platform/android/SystemLanguage.h"
@@ -11,18 +12,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/RectTransform.h"
-#include "platform/engine/Text.h"
 
 namespace vn {
-
-namespace {
-
-void SetText(platform::Engine& engine, const char* name, const std::string& text) {
-  if (platform::GameObject* object = engine.Find(name))
-    if (auto* label = object->GetComponent<platform::Text>()) label->text = text;
-}
-
-}  // namespace
 
 void start::onStart() {
   L = engine().FindObjectOfType<lng>();
@@ -74,8 +65,7 @@ void start::SetLabels() {
   if (!L || !dropdown) return;
   const int language = dropdown->value() + 1;
   SetText(engine(), "ttl_wnd_setting", L->L.w(language, 2, 7));
-  SetText(engine(), "btn_close_txt2", L->L.w(language, 2, 10));
-  SetText(engine(), "btn_close_txt1", L->L.w(language, 2, 10));
+  SetButtonLabel(engine(), "btn_close_txt", L->L.w(language, 2, 10));
   SetText(engine(), "ttl_language", L->L.w(language, 2, 14));
 }
 

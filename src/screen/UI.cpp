@@ -121,15 +121,12 @@ void UI::ChangeLng() {
   SetState();
   // The add-note labels sit in the notes list, which the categories state has just hidden; they
   // are relabelled all the same, so that they never keep an earlier language.
-  auto relabel = [this](const char* name, const std::string& text) {
+  auto find = [this](std::string_view name) {
     GameObject* label = engine().Find(name);
-    if (!label) label = Below(gameObject(), name);
-    SetLabel(label, text);
+    return label ? label : Below(gameObject(), name);
   };
-  relabel("btn_add_cat_txt2", Str(2, 0));
-  relabel("btn_add_cat_txt1", Str(2, 0));
-  relabel("btn_add_note2", Str(2, 1));
-  relabel("btn_add_note1", Str(2, 1));
+  SetButtonLabel(find, "btn_add_cat_txt", Str(2, 0));
+  SetButtonLabel(find, "btn_add_note", Str(2, 1));
   ShowHints();
 }
 
@@ -367,10 +364,8 @@ void UI::btnEditName() {
 
   Show(wndEdit, true);
   SetShownLabel("ttl_wnd_edit", Str(2, 5));
-  SetShownLabel("btnCancel_txt2", Str(2, 9));
-  SetShownLabel("btnCancel_txt1", Str(2, 9));
-  SetShownLabel("btnSave_txt2", Str(2, 10));
-  SetShownLabel("btnSave_txt1", Str(2, 10));
+  SetButtonLabel(engine(), "btnCancel_txt", Str(2, 9));
+  SetButtonLabel(engine(), "btnSave_txt", Str(2, 10));
 
   if (auto* field = FieldBelow(wndEdit)) field->SetText(text);
   if (target == Target::ListNote) note_index = k;
@@ -417,10 +412,8 @@ void UI::btnShowCreateCat() {
   // A new category starts from an empty name; the last one typed would make a duplicate.
   if (auto* field = FieldBelow(wndCreateCat)) field->SetText("");
   SetShownLabel("ttl_wnd_create_cat", Str(2, 6));
-  SetShownLabel("btnCancel_txt2", Str(2, 9));
-  SetShownLabel("btnCancel_txt1", Str(2, 9));
-  SetShownLabel("btnSave_txt2", Str(2, 10));
-  SetShownLabel("btnSave_txt1", Str(2, 10));
+  SetButtonLabel(engine(), "btnCancel_txt", Str(2, 9));
+  SetButtonLabel(engine(), "btnSave_txt", Str(2, 10));
   SetShownLabel("Placeholder_create_cat", Str(2, 12));
 }
 
@@ -490,11 +483,11 @@ std::string UI::Str(int group, int item) const {
 }
 
 void UI::SetLabel(GameObject* object, const std::string& text) {
-  if (auto* label = TextOf(object)) label->text = text;
+  SetText(object, text);
 }
 
 void UI::SetShownLabel(const char* name, const std::string& text) const {
-  SetLabel(engine().Find(name), text);
+  SetText(engine(), name, text);
 }
 
 void UI::Play(const char* name) const {

@@ -130,14 +130,10 @@ void UI::ShowExitWindow() {
   Show(window, true);
   // The exit window carries the edit window's label names; look below it, so an edit window
   // left open underneath keeps its own labels.
-  auto label = [window](const char* name, const std::string& text) {
-    if (auto* t = TextOf(Below(window, name))) t->text = text;
-  };
-  label("ttl_wnd_edit", Str(4, 1));
-  label("btnCancel_txt2", Str(2, 9));
-  label("btnCancel_txt1", Str(2, 9));
-  label("btnSave_txt2", Str(4, 1));
-  label("btnSave_txt1", Str(4, 1));
+  auto find = [window](std::string_view name) { return Below(window, name); };
+  SetText(find("ttl_wnd_edit"), Str(4, 1));
+  SetButtonLabel(find, "btnCancel_txt", Str(2, 9));
+  SetButtonLabel(find, "btnSave_txt", Str(4, 1));
   if (auto* field = FieldOf(window->Find("EditPan/TMPInputField"))) field->SetText(Str(4, 0));
 }
 
@@ -148,8 +144,7 @@ void UI::btnSetting() {
   SetState();
   voice* recorder = v;
   if (recorder) recorder->LoadDropDown();
-  SetShownLabel("btn_close_txt2", Str(2, 11));
-  SetShownLabel("btn_close_txt1", Str(2, 11));
+  SetButtonLabel(engine(), "btn_close_txt", Str(2, 11));
   SetShownLabel("ttl_language", Str(2, 14));
 
   // The window's own texts, in the interface language like the rest of it.

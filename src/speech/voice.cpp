@@ -214,21 +214,15 @@ void voice::ShowRecordWnd() {
     if (auto* placeholder = TextOf(wndSucc->Find(field + "/Text Area/Placeholder")))
       placeholder->text = Str(1, 5);
   }
-  auto label = [this](const char* name, const std::string& text) {
-    if (auto* t = TextOf(engine().Find(name))) t->text = text;
-  };
-  label("ttl_wnd_create_note", Str(2, 2));
-  label("btn_again_txt2", Str(2, 8));
-  label("btn_again_txt1", Str(2, 8));
-  label("btn_send_txt2", Str(2, 3));
-  label("btn_send_txt1", Str(2, 3));
-  label("btn_create_txt2", Str(2, 15));
-  label("btn_create_txt1", Str(2, 15));
-  label("Placeholder_ttl", Str(2, 13));
+  SetText(engine(), "ttl_wnd_create_note", Str(2, 2));
+  SetButtonLabel(engine(), "btn_again_txt", Str(2, 8));
+  SetButtonLabel(engine(), "btn_send_txt", Str(2, 3));
+  SetButtonLabel(engine(), "btn_create_txt", Str(2, 15));
+  SetText(engine(), "Placeholder_ttl", Str(2, 13));
   // The row names the detector when it is not the default one.
   const auto speech = engine().services().Get<SpeechSettings>();
   const bool webRtc = speech && speech->detector == VoiceDetector::WebRtc;
-  label("handsfree_txt", Str(2, 18) + (webRtc ? " (WebRTC)" : ""));
+  SetText(engine(), "handsfree_txt", Str(2, 18) + (webRtc ? " (WebRTC)" : ""));
   ShowHandsFree(IsHandsFree());  // laid out in the direction of the interface
   Play("click");
 }
@@ -452,12 +446,9 @@ void voice::SpeechRecognizedFailedEventHandler(const std::string& obj, long requ
   Show(wndLoading, false);
   Show(wndError, true);
   AppendError("\n" + Str(1, 3) + reason + "\n");
-  auto label = [this](const char* name, const std::string& text) {
-    if (auto* t = TextOf(engine().Find(name))) t->text = text;
-  };
-  label("ttl_wnd_error", Str(2, 4));
-  label("btn_repeat_txt", Str(2, 8));
-  label("btn_close_txt", Str(2, 11));
+  SetText(engine(), "ttl_wnd_error", Str(2, 4));
+  SetText(engine(), "btn_repeat_txt", Str(2, 8));
+  SetText(engine(), "btn_close_txt", Str(2, 11));
   ShowSendAgain(keptTake_ != nullptr);
 }
 

@@ -26,8 +26,9 @@ for scene in glob.glob(f"{root}/assets/scenes/*.json"):
             walk(obj, None)
 
 # The helpers that take an object's name or path, with the literal names among their arguments.
-CALLS = re.compile(r"\b(Find|FindPath|Resolve|SetText|SetShownLabel|Show|TextOf|FieldOf|Play|Below)"
-                   r"\(([^;{]*)")
+# SetButtonLabel takes the stem of a button's two labels, "<stem>2" and "<stem>1".
+CALLS = re.compile(r"\b(Find|FindPath|Resolve|SetText|SetShownLabel|SetButtonLabel|Show|TextOf|"
+                   r"FieldOf|Play|Below)\(([^;{]*)")
 NAME = re.compile(r'"([A-Za-z0-9_][A-Za-z0-9_/ \-]*)"')
 FOLDERS = ("core", "screen", "speech", "services", "notes")
 
@@ -37,7 +38,10 @@ for folder in FOLDERS:
         with open(source, encoding="utf-8") as f:
             text = f.read()
         for call in CALLS.finditer(text):
-            for name in NAME.findall(call.group(2)):
+            found = NAME.findall(call.group(2))
+            if call.group(1) == "SetButtonLabel":
+                found = [stem + face for stem in found for face in ("2", "1")]
+            for name in found:
                 parts = name.split("/")
                 ok = all(p in names for p in parts) and all(
                     (a, b) in edges for a, b in zip(parts, parts[1:]))
