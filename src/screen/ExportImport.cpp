@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/Global.h"
+#include "core/SceneObjects.h"
 #include "notes/NotesExport.h"
 #include "notes/NotesImport.h"
 #include "platform/android/FolderPicker.h"
@@ -14,15 +15,6 @@
 #include "screen/UI.h"
 
 namespace vn {
-
-namespace {
-
-void SetText(platform::GameObject* root, const char* path, const std::string& text) {
-  platform::GameObject* object = root ? root->Find(path) : nullptr;
-  if (auto* label = object ? object->GetComponent<platform::Text>() : nullptr) label->text = text;
-}
-
-}  // namespace
 
 void ExportImport::Update() {
   if (!exportButton || !exportButton->activeInHierarchy()) return;

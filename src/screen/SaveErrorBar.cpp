@@ -5,6 +5,7 @@
 
 #include "core/Global.h"
 #include "core/Lang.h"
+#include "core/SceneObjects.h"
 #include "notes/xmldata.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -24,11 +25,6 @@ std::string WithReason(const std::string& text, const std::string& reason) {
   std::string out = text;
   if (const size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, reason);
   return out;
-}
-
-void SetText(platform::GameObject* root, const char* path, const std::string& text) {
-  platform::GameObject* object = root ? root->Find(path) : nullptr;
-  if (auto* label = object ? object->GetComponent<platform::Text>() : nullptr) label->text = text;
 }
 
 }  // namespace

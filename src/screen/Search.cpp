@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Global.h"
+#include "core/SceneObjects.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
@@ -19,11 +20,6 @@ namespace vn {
 namespace {
 
 using platform::GameObject;
-
-void SetText(GameObject* root, const char* path, const std::string& text) {
-  GameObject* object = root ? root->Find(path) : nullptr;
-  if (auto* label = object ? object->GetComponent<platform::Text>() : nullptr) label->text = text;
-}
 
 }  // namespace
 
@@ -85,14 +81,8 @@ void Search::onSearchChanged() {
 void Search::Relabel() {
   const int language = Global(engine()).LANGUAGE();
   labelLanguage_ = language;
-  if (field) {
-    if (GameObject* placeholder = field->placeholder.get())
-      if (auto* label = placeholder->GetComponent<platform::Text>())
-        label->text = SearchLabel(language, SearchText::Placeholder);
-  }
-  if (hint)
-    if (auto* label = hint->GetComponent<platform::Text>())
-      label->text = SearchLabel(language, SearchText::NoMatch);
+  if (field) SetText(field->placeholder.get(), SearchLabel(language, SearchText::Placeholder));
+  SetText(hint.get(), SearchLabel(language, SearchText::NoMatch));
 }
 
 void Search::Refresh() {

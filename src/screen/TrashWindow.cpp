@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Global.h"
+#include "core/SceneObjects.h"
 #include "core/lng.h"
 #include "notes/Trash.h"
 #include "platform/engine/Engine.h"
@@ -21,11 +22,6 @@ namespace vn {
 namespace {
 
 using platform::GameObject;
-
-void SetText(GameObject* root, const char* path, const std::string& text) {
-  GameObject* object = root ? root->Find(path) : nullptr;
-  if (auto* label = object ? object->GetComponent<platform::Text>() : nullptr) label->text = text;
-}
 
 Trash* TrashOf(const platform::Engine& engine) {
   UI* ui = engine.FindObjectOfType<UI>();

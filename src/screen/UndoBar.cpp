@@ -1,6 +1,7 @@
 #include "screen/UndoBar.h"
 
 #include "core/Global.h"
+#include "core/SceneObjects.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Text.h"
@@ -8,15 +9,6 @@
 #include "screen/UI.h"
 
 namespace vn {
-
-namespace {
-
-void SetText(platform::GameObject* root, const char* path, const std::string& text) {
-  platform::GameObject* object = root ? root->Find(path) : nullptr;
-  if (auto* label = object ? object->GetComponent<platform::Text>() : nullptr) label->text = text;
-}
-
-}  // namespace
 
 void UndoBar::Show(std::int64_t entry, const std::string& text) {
   entry_ = entry;
