@@ -20,6 +20,10 @@ inline void Show(platform::GameObject* object, bool shown) {
   if (object) object->SetActive(shown);
 }
 
+inline bool Shown(const platform::GameObject* object) {
+  return object && object->activeInHierarchy();
+}
+
 inline platform::Text* TextOf(platform::GameObject* object) {
   return object ? object->GetComponent<platform::Text>() : nullptr;
 }

@@ -540,8 +540,4 @@ const Notes* UI::NoteAt(int category, int index) const {
   return &(*c->_Note)[static_cast<size_t>(index)];
 }
 
-bool UI::Shown(const GameObject* object) {
-  return object && object->activeInHierarchy();
-}
-
 }  // namespace vn

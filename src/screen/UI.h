@@ -167,7 +167,6 @@ class UI : public platform::Behaviour, public SceneController, public NoteSink {
   // copied (entries are small handles; their texts are shared) and the copy is changed.
   Category* EditCategory(int index);
   Notes* EditNote(int category, int index);
-  static bool Shown(const platform::GameObject* object);
   void ShowExitWindow();
   // Removes note `note_index` of category `cat_index`, once the trash holds it.
   bool RemoveNote();

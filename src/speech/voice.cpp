@@ -47,10 +47,6 @@ constexpr const char* kDropdownAction = "LanguageDropdownOnValueChanged";
 constexpr const char* kAlternativesLabel = "Detected alternative: ";
 constexpr const char* kRestartingNotice = "Please wait: the offline recognizer is restarting.";
 
-bool Shown(const GameObject* object) {
-  return object && object->activeInHierarchy();
-}
-
 void SetInteractable(platform::Button* button, bool interactable) {
   if (button) button->interactable = interactable;
 }
