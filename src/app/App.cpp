@@ -237,14 +237,12 @@ void App::InstallAdsAndAnalytics(const platform::DataFolder& folder,
         [uploader] { return uploader->NextDue(); });
   }
   auto local = std::make_shared<platform::JsonLinesAnalytics>(std::move(analytics));
-  platform::EventAnalytics::Install(local);
-  platform::AdAnalytics::Install(local);
+  platform::EventAnalytics::Install(engine, local);
+  platform::AdAnalytics::Install(engine, local);
 }
 
 App::~App() {
   engine_.reset();
-  platform::EventAnalytics::Install(nullptr);
-  platform::AdAnalytics::Install(nullptr);
 }
 
 void App::UseMicrophone(std::shared_ptr<platform::Microphone> microphone) {

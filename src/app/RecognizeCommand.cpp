@@ -68,10 +68,6 @@ int RunRecognizeCommand(const std::filesystem::path& wav, const std::string& lan
   platform::InstallHttpClient(engine, std::make_shared<platform::HttpClient>(std::move(http)));
   platform::GameObject* root = engine.CreateRoot("VoxClient");
   auto& client = engine.AddBehaviour<VoxClient>(*root, "VoxClient");
-  if (VoxClient::_Instance != &client) {
-    err << "another speech client is running\n";
-    return 1;
-  }
   if (language) client.SetLanguage(*language);
 
   const SpeechRecognitionManager* requests = client._speechRecognitionManager;

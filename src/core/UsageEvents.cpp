@@ -6,13 +6,13 @@
 
 namespace vn {
 
-void ReportEvent(std::string_view name, std::string_view value) {
-  if (auto* events = platform::EventAnalytics::Instance())
+void ReportEvent(const platform::Engine& engine, std::string_view name, std::string_view value) {
+  if (const auto events = platform::EventAnalytics::Instance(engine))
     events->LogEvent("{" + std::string(name) + ":" + std::string(value) + "}");
 }
 
-void ReportEvent(std::string_view name, int value) {
-  ReportEvent(name, std::to_string(value));
+void ReportEvent(const platform::Engine& engine, std::string_view name, int value) {
+  ReportEvent(engine, name, std::to_string(value));
 }
 
 }  // namespace vn

@@ -84,7 +84,7 @@ void start::btnSave() {
     if (platform::GameObject* click = engine().Find("click"))
       if (auto* sound = click->GetComponent<platform::AudioSource>()) sound->Play();
   // The language chosen, rather than the 0 that "LANGUAGE" still holds on a first launch.
-  ReportEvent("lng", (dropdown ? dropdown->value() : 1) + 1);
+  ReportEvent(engine(), "lng", (dropdown ? dropdown->value() : 1) + 1);
   StoreChoice();
   isLoading = true;
   LoadLevel();

@@ -42,7 +42,8 @@ void Share(platform::Engine& engine, const std::string& subject, const std::stri
     engine.log().Write("no activity to share with");
     return;
   }
-  activity->startActivity(intent);
+  if (const platform::Result started = activity->startActivity(intent); !started)
+    engine.log().Write(started.error);
 }
 
 }  // namespace
@@ -67,7 +68,8 @@ void UI::Update() {
 
   // An interstitial covers the screen: Back closes it, as the phone's Back closes one, and the
   // screen underneath stays as it was.
-  if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance; ads && ads->CloseShownAd()) return;
+  if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance(engine()); ads && ads->CloseShownAd())
+    return;
 
   voice* recorder = v;
   if (recorder) recorder->StopRecordButtonOnClickHandler();
@@ -229,7 +231,7 @@ void UI::ClsExit() {
 void UI::btnExit() {
   Show(wndExit, false);
   // With an interstitial, the manager leaves the app once the ad has gone.
-  if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance; ads && ads->isAdsShow()) {
+  if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance(engine()); ads && ads->isAdsShow()) {
     ads->ShowAds();
     ads->level = "exit";
     return;

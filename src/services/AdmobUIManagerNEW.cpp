@@ -7,37 +7,40 @@
 #include "platform/analytics/AdAnalytics.h"
 #include "platform/android/Activity.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/LiveBehaviour.h"
 #include "platform/engine/WallClock.h"
 #include "services/LocalTime.h"
 
 namespace vn {
-
-AdmobUIManagerNEW* AdmobUIManagerNEW::instance = nullptr;
 
 namespace {
 
 constexpr float kShownTimeout = 20.0f;    // seconds a shown ad may go without opening
 constexpr float kRetryAfterFail = 10.0f;  // seconds from a failed load to the next try
 
-void ReportAd(platform::AdAction action) {
-  if (auto* ads = platform::AdAnalytics::Instance())
+void ReportAd(const platform::Engine& engine, platform::AdAction action) {
+  if (const auto ads = platform::AdAnalytics::Instance(engine))
     ads->AdEvent(action, platform::AdType::Interstitial, "admob", "");
 }
 
 }  // namespace
+
+AdmobUIManagerNEW* AdmobUIManagerNEW::instance(const platform::Engine& engine) {
+  return platform::LiveBehaviour<AdmobUIManagerNEW>::Of(engine);
+}
 
 std::chrono::system_clock::time_point AdmobUIManagerNEW::Now() {
   return platform::WallClockOf(engine())->Now();
 }
 
 void AdmobUIManagerNEW::Awake() {
-  if (instance && instance != this) {
+  if (AdmobUIManagerNEW* live = instance(engine()); live && live != this) {
     duplicate_ = true;
     enabled = false;
     engine().Destroy(gameObject());
     return;
   }
-  instance = this;
+  platform::LiveBehaviour<AdmobUIManagerNEW>::Set(engine(), this);
   engine().DontDestroyOnLoad(gameObject());
   self_ = std::make_shared<AdmobUIManagerNEW*>(this);
   if (auto settings = engine().services().Get<platform::AdsSettings>()) {
@@ -48,7 +51,7 @@ void AdmobUIManagerNEW::Awake() {
 
 void AdmobUIManagerNEW::Start() {
   if (duplicate_) return;
-  if (auto* ads = platform::AdAnalytics::Instance()) ads->Initialize();
+  if (const auto ads = platform::AdAnalytics::Instance(engine())) ads->Initialize();
   if (auto network = engine().services().Get<platform::AdNetwork>()) network->Initialize(appId);
 
   const Global prefs(engine());
@@ -81,10 +84,10 @@ void AdmobUIManagerNEW::Update() {
 }
 
 void AdmobUIManagerNEW::OnDestroy() {
-  if (duplicate_ || instance != this) return;
+  if (duplicate_ || instance(engine()) != this) return;
   DropInterstitial();
   self_.reset();
-  instance = nullptr;
+  platform::LiveBehaviour<AdmobUIManagerNEW>::Release(engine(), this);
 }
 
 void AdmobUIManagerNEW::DropInterstitial() {
@@ -125,7 +128,7 @@ void AdmobUIManagerNEW::RequestInterstitial() {
   interstitial->OnAdLeavingApplication =
       bind(&AdmobUIManagerNEW::HandleInterstitialLeftApplication);
   interstitial->LoadAd(CreateAdRequest());
-  ReportAd(platform::AdAction::Request);
+  ReportAd(engine(), platform::AdAction::Request);
 }
 
 platform::AdRequest AdmobUIManagerNEW::CreateAdRequest() {
@@ -159,7 +162,7 @@ void AdmobUIManagerNEW::onCloseIntestital() {
 }
 
 void AdmobUIManagerNEW::HandleInterstitialLoaded() {
-  ReportAd(platform::AdAction::Loaded);
+  ReportAd(engine(), platform::AdAction::Loaded);
 }
 
 void AdmobUIManagerNEW::HandleInterstitialFailedToLoad(const std::string& message) {
@@ -170,7 +173,7 @@ void AdmobUIManagerNEW::HandleInterstitialFailedToLoad(const std::string& messag
 }
 
 void AdmobUIManagerNEW::HandleInterstitialOpened() {
-  ReportAd(platform::AdAction::Show);
+  ReportAd(engine(), platform::AdAction::Show);
   timer = 0.0f;
 }
 
@@ -179,7 +182,7 @@ void AdmobUIManagerNEW::HandleInterstitialClosed() {
 }
 
 void AdmobUIManagerNEW::HandleInterstitialLeftApplication() {
-  ReportAd(platform::AdAction::Clicked);
+  ReportAd(engine(), platform::AdAction::Clicked);
 }
 
 }  // namespace vn

@@ -7,16 +7,22 @@
 #include "platform/ads/AdNetwork.h"
 #include "platform/engine/Behaviour.h"
 
+namespace vn::platform {
+class Engine;
+}
+
 namespace vn {
 
-// The one interstitial manager of the app. It loads an interstitial in advance, says whether one
+// The one interstitial manager of an engine. It loads an interstitial in advance, says whether one
 // may be shown (loaded, and more than `time0` seconds since the last one was shown or went
 // away), shows it, notices in its per-frame step when it has gone and loads the next; when the
 // way out of the app showed the ad (`level` "exit"), the app finishes once it has gone.
-// Its object survives scene loads; a manager created while one lives destroys its own object.
+// Its object survives scene loads; a manager created while one lives in the same engine destroys
+// its own object.
 class AdmobUIManagerNEW : public platform::Behaviour {
  public:
-  static AdmobUIManagerNEW* instance;
+  // The engine's live manager, or null.
+  static AdmobUIManagerNEW* instance(const platform::Engine& engine);
 
   std::shared_ptr<platform::InterstitialAd> interstitial;
   int time0 = 15;

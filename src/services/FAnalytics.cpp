@@ -24,12 +24,12 @@ constexpr std::array<Milestone, 6> kCreateNoteMilestones{
     {{0, "0"}, {1, "1"}, {5, "5"}, {9, "9"}, {10, "10"}, {15, "15"}}};
 
 template <size_t N>
-void ReportMilestone(const Global& prefs, const std::array<Milestone, N>& table,
+void ReportMilestone(const platform::Engine& engine, const std::array<Milestone, N>& table,
                      std::string_view suffix) {
-  const int count = prefs.total_request();
+  const int count = Global(engine).total_request();
   for (const Milestone& m : table) {
     if (m.count != count) continue;
-    if (auto* ads = platform::AdAnalytics::Instance())
+    if (const auto ads = platform::AdAnalytics::Instance(engine))
       ads->ProgressionEvent(platform::ProgressionStatus::Complete,
                             std::string(m.name) + std::string(suffix));
   }
@@ -37,35 +37,38 @@ void ReportMilestone(const Global& prefs, const std::array<Milestone, N>& table,
 
 }  // namespace
 
-bool FAnalytics::LogEventInt(const std::string& val_name, int32_t val) {
-  ReportEvent(val_name, val);
+bool FAnalytics::LogEventInt(const platform::Engine& engine, const std::string& val_name,
+                             int32_t val) {
+  ReportEvent(engine, val_name, val);
   return true;
 }
 
-bool FAnalytics::LogEventString(const std::string& val_name, const std::string& val) {
-  ReportEvent(val_name, val);
+bool FAnalytics::LogEventString(const platform::Engine& engine, const std::string& val_name,
+                                const std::string& val) {
+  ReportEvent(engine, val_name, val);
   return true;
 }
 
-bool FAnalytics::RecordRequest(const Global& prefs) {
+bool FAnalytics::RecordRequest(const platform::Engine& engine) {
+  const Global prefs(engine);
   // Saturates rather than wrapping to a negative count.
   const int previous = prefs.total_request();
   const int count = previous == INT32_MAX ? previous : previous + 1;
   prefs.total_request(count);
-  LogEventInt("total_request", count);
+  LogEventInt(engine, "total_request", count);
   return true;
 }
 
-void FAnalytics::RequestStartMilestone(const Global& prefs) {
-  ReportMilestone(prefs, kRequestMilestones, "_request_start");
+void FAnalytics::RequestStartMilestone(const platform::Engine& engine) {
+  ReportMilestone(engine, kRequestMilestones, "_request_start");
 }
 
-void FAnalytics::RequestStopMilestone(const Global& prefs) {
-  ReportMilestone(prefs, kRequestMilestones, "_request_stop");
+void FAnalytics::RequestStopMilestone(const platform::Engine& engine) {
+  ReportMilestone(engine, kRequestMilestones, "_request_stop");
 }
 
-void FAnalytics::CreateNoteMilestone(const Global& prefs) {
-  ReportMilestone(prefs, kCreateNoteMilestones, "_create_note");
+void FAnalytics::CreateNoteMilestone(const platform::Engine& engine) {
+  ReportMilestone(engine, kCreateNoteMilestones, "_create_note");
 }
 
 }  // namespace vn

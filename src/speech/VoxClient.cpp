@@ -5,19 +5,21 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/LiveBehaviour.h"
 #include "platform/engine/PendingWork.h"
 #include "speech/AudioConvert.h"
 #include "speech/MediaManager.h"
 #include "speech/SecretMask.h"
 #include "speech/SpeechSettings.h"
-#include "speech/VoiceDetectionManager.h"
 
 namespace vn {
 
-VoxClient* VoxClient::_Instance = nullptr;
+VoxClient* VoxClient::_Instance(const platform::Engine& engine) {
+  return platform::LiveBehaviour<VoxClient>::Of(engine);
+}
 
 VoxClient* VoxClient::Instance(platform::Engine& engine) {
-  if (_Instance) return _Instance;
+  if (VoxClient* live = _Instance(engine)) return live;
   platform::GameObject* object = engine.CreateRoot("[Singleton]VoxClient");
   return &engine.AddBehaviour<VoxClient>(*object, "VoxClient");
 }
@@ -39,22 +41,22 @@ void VoxClient::ApplySettings() {
 }
 
 void VoxClient::Awake() {
-  if (_Instance && _Instance != this) {
+  if (VoxClient* live = _Instance(engine()); live && live != this) {
     engine().Destroy(gameObject());
     return;
   }
   ApplySettings();
   if (isDontDestroyOnLoad) engine().DontDestroyOnLoad(gameObject());
-  _Instance = this;
+  platform::LiveBehaviour<VoxClient>::Set(engine(), this);
 
-  _serviceLocator = std::make_unique<ServiceLocator>();
-  _speechRecognitionManager =
-      &_serviceLocator->Register(std::make_unique<SpeechRecognitionManager>(*this, 0.1f));
-  _voiceDetectionManager = &_serviceLocator->Register(std::make_unique<VoiceDetectionManager>());
-  SpeechRecognitionManager* requests = _speechRecognitionManager;
-  _mediaManager = &_serviceLocator->Register(std::make_unique<MediaManager>(
-      engine(), [requests]() -> const Config* { return requests->CurrentConfig(); }));
-  _serviceLocator->InitAll();
+  auto requestManager = std::make_unique<SpeechRecognitionManager>(*this, 0.1f);
+  SpeechRecognitionManager* requests = _speechRecognitionManager = requestManager.get();
+  auto recorder = std::make_unique<MediaManager>(
+      engine(), [requests]() -> const Config* { return requests->CurrentConfig(); });
+  _mediaManager = recorder.get();
+  _serviceLocator.push_back(std::move(requestManager));
+  _serviceLocator.push_back(std::move(recorder));
+  for (const auto& service : _serviceLocator) service->Init();
 
   auto subscribe = [this](auto& event, auto handler) {
     const int id = event.Subscribe(std::move(handler));
@@ -132,20 +134,22 @@ void VoxClient::Awake() {
 }
 
 float VoxClient::NextDue() const {
-  if (_Instance != this) return platform::kNeverDue;
+  if (_Instance(engine()) != this) return platform::kNeverDue;
   if (!pendingFailures_.empty()) return platform::kDueNow;
-  return _serviceLocator ? _serviceLocator->NextDue() : platform::kNeverDue;
+  float due = platform::kNeverDue;
+  for (const auto& service : _serviceLocator) due = std::min(due, service->NextDue());
+  return due;
 }
 
 void VoxClient::Update() {
-  if (_Instance != this) return;
+  if (_Instance(engine()) != this) return;
   auto failures = std::move(pendingFailures_);
   pendingFailures_.clear();
   for (const auto& [message, index] : failures) {
     RequestFailedEvent.Raise(FailedReply{0, {}, message}, index);
     NetworkRequestFailedEvent.Raise(message, index);
   }
-  _serviceLocator->UpdateAll();
+  for (const auto& service : _serviceLocator) service->Update();
 }
 
 void VoxClient::Unsubscribe() {
@@ -169,13 +173,13 @@ std::string VoxClient::PendingWork() const {
 }
 
 void VoxClient::OnDestroy() {
-  if (_Instance != this) return;
+  if (_Instance(engine()) != this) return;
   if (const auto work = engine().services().Get<platform::PendingWork>(); work && pendingProbe_)
     work->Remove(pendingProbe_);
   pendingProbe_ = 0;
   Unsubscribe();
-  _serviceLocator->DisposeAll();
-  _Instance = nullptr;
+  for (const auto& service : _serviceLocator) service->Dispose();
+  platform::LiveBehaviour<VoxClient>::Release(engine(), this);
 }
 
 void VoxClient::StartRecord(bool isEnabledVoiceDetection) {

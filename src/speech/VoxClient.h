@@ -11,9 +11,9 @@
 #include "speech/Config.h"
 #include "speech/Event.h"
 #include "speech/FailedReply.h"
+#include "speech/IService.h"
 #include "speech/LanguageCode.h"
 #include "speech/RecognitionResponse.h"
-#include "speech/ServiceLocator.h"
 #include "speech/SpeechRecognitionManager.h"
 #include "speech/TakeParts.h"
 
@@ -25,9 +25,8 @@ class Engine;
 namespace vn {
 
 class MediaManager;
-class VoiceDetectionManager;
 
-// The speech-recognition client: one per app. It records the engine's microphone, sends each
+// The speech-recognition client: one per engine. It records the engine's microphone, sends each
 // finished recording to the recognition service and raises the outcome as events, all from
 // its per-frame step on the main thread. Its configuration comes from the SpeechSettings
 // engine service when it is created; without that service the fields below keep their values.
@@ -35,9 +34,10 @@ class VoxClient : public platform::Behaviour {
  public:
   using Contexts = SpeechRecognitionManager::Contexts;
 
-  static VoxClient* _Instance;
-  // The live client; without one, a root object "[Singleton]VoxClient" carrying a new client.
-  // Needs the type "VoxClient" in the engine's behaviour registry.
+  // The engine's live client, or null.
+  static VoxClient* _Instance(const platform::Engine& engine);
+  // The engine's live client; without one, a root object "[Singleton]VoxClient" carrying a new
+  // client. Needs the type "VoxClient" in the engine's behaviour registry.
   static VoxClient* Instance(platform::Engine& engine);
 
   void Awake() override;
@@ -77,10 +77,11 @@ class VoxClient : public platform::Behaviour {
   std::string serviceUnavailable;
 
   std::optional<Contexts> _currentSpeechContexts;
-  std::unique_ptr<ServiceLocator> _serviceLocator;
+  // The services in the order they are initialised, stepped and disposed in: the request
+  // manager, then the recorder.
+  std::vector<std::unique_ptr<IService>> _serviceLocator;
   MediaManager* _mediaManager = nullptr;
   SpeechRecognitionManager* _speechRecognitionManager = nullptr;
-  VoiceDetectionManager* _voiceDetectionManager = nullptr;
 
   Event<> StartedRecordEvent;
   Event<const std::shared_ptr<platform::AudioClip>&> FinishedRecordEvent;

@@ -29,7 +29,7 @@ std::shared_ptr<platform::Microphone> runtime::Mic() const {
 }
 
 void runtime::Start() {
-  sp = VoxClient::_Instance;
+  sp = VoxClient::_Instance(engine());
 }
 
 void runtime::OnDestroy() {

@@ -84,8 +84,9 @@ std::string HeardText(const std::vector<SpeechRecognitionResult>& results) {
 }
 
 // Shows an interstitial when the manager allows one now.
-void OfferInterstitial() {
-  if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance; ads && ads->isAdsShow()) ads->ShowAds();
+void OfferInterstitial(platform::Engine& engine) {
+  if (AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance(engine); ads && ads->isAdsShow())
+    ads->ShowAds();
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ void voice::Start() {
 
   MicrophoneDetect();
 
-  _speechRecognition = VoxClient::_Instance;
+  _speechRecognition = VoxClient::_Instance(engine());
   Subscribe();
   detector_ = engine().FindObjectOfType<runtime>();
   ShowHandsFree(false);
@@ -114,7 +115,7 @@ void voice::Start() {
 
   if (const int chosen = Global(engine()).LANGUAGE_TRUE(); chosen != 0 && _speechRecognition)
     if (auto code = RecognitionLanguage(chosen)) _speechRecognition->SetLanguage(*code);
-  OfferInterstitial();
+  OfferInterstitial(engine());
 }
 
 void voice::Update() {
@@ -253,7 +254,7 @@ void voice::StartRecordButtonOnClickHandler() {
     ShowNoMicrophone();
     return;
   }
-  FAnalytics::RequestStartMilestone(Global(engine()));
+  FAnalytics::RequestStartMilestone(engine());
   SetInteractable(_startRecordButton, false);
   SetInteractable(_stopRecordButton, true);
   SetInteractable(_saveNote, false);
@@ -271,15 +272,14 @@ void voice::StopRecordButtonOnClickHandler() {
     SetInteractable(_stopRecordButton, false);
     return;
   }
-  const Global prefs(engine());
-  FAnalytics::RequestStopMilestone(prefs);
-  FAnalytics::RecordRequest(prefs);
+  FAnalytics::RequestStopMilestone(engine());
+  FAnalytics::RecordRequest(engine());
   SetInteractable(_stopRecordButton, false);
   SetState("yellow_line");
   if (Shown(wndSucc)) Show(loading, true);
   if (_speechRecognition) _speechRecognition->StopRecord();
   Play("click");
-  OfferInterstitial();
+  OfferInterstitial(engine());
 }
 
 void voice::KeepTake(const std::shared_ptr<platform::AudioClip>& clip) {
@@ -289,7 +289,7 @@ void voice::KeepTake(const std::shared_ptr<platform::AudioClip>& clip) {
 
 void voice::SendAgainButtonOnClickHandler() {
   if (!keptTake_ || !_speechRecognition) return;
-  FAnalytics::RecordRequest(Global(engine()));
+  FAnalytics::RecordRequest(engine());
   Show(wndError, false);
   Show(wndSucc, true);
   SetInteractable(_startRecordButton, false);
@@ -422,7 +422,7 @@ void voice::LongRecognitionSuccessEventHandler(const OperationResponse* operatio
       _speechRecognitionResult->SetText(_speechRecognitionResult->text() + HeardText(results));
   } catch (const std::exception& e) {
     NoWords();
-    FAnalytics::LogEventString("record exception!!!", Describe(e));
+    FAnalytics::LogEventString(engine(), "record exception!!!", Describe(e));
   }
 }
 
@@ -457,8 +457,8 @@ void voice::NoWords() {
 // ---- saving ----
 
 void voice::CreateNote() {
-  FAnalytics::CreateNoteMilestone(Global(engine()));
-  OfferInterstitial();
+  FAnalytics::CreateNoteMilestone(engine());
+  OfferInterstitial(engine());
   auto* text = FieldOf(note_text);
   auto* title = FieldOf(note_ttl);
   if (text && !text->text().empty()) {

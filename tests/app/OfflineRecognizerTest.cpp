@@ -199,8 +199,9 @@ TEST_F(NoServiceKey, AKilledRecognizerIsRestartedAndTheTakeInFlightStillArrives)
       std::dynamic_pointer_cast<OfflineRecognizer>(app.engine().services().Get<LocalRecognizer>());
   ASSERT_NE(recognizer, nullptr);
   std::vector<bool> restarting;
-  VoxClient::_Instance->RecognizerRestartingEvent.Subscribe(
-      [&](bool r) { restarting.push_back(r); });
+  VoxClient::_Instance(app.engine())->RecognizerRestartingEvent.Subscribe([&](bool r) {
+    restarting.push_back(r);
+  });
   std::ostringstream out;
   auto runner = app.MakeRunner(out);
   auto run = [&](const std::string& lines) {

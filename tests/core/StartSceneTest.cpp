@@ -40,11 +40,10 @@ class StartRun {
           if (it == environment.end()) return std::nullopt;
           return it->second;
         }));
-    platform::EventAnalytics::Install(analytics);
+    platform::EventAnalytics::Install(app_.engine(), analytics);
     app_.Start("start");
     runner_ = app_.MakeRunner(out_);
   }
-  ~StartRun() { platform::EventAnalytics::Install(nullptr); }
 
   void Run(const std::string& script) {
     std::istringstream in(script);

@@ -64,8 +64,8 @@ int StretchOf(const std::vector<std::int16_t>& samples) {
 // The take goes through the client as the recording window's stop hands it over.
 void Send(Dictation& d, const std::shared_ptr<platform::AudioClip>& clip) {
   d.Run(kOpenWindow);
-  VoxClient::_Instance->maxRequestBytes = kLimit;
-  VoxClient::_Instance->FinishedRecordEventHandler(clip);
+  VoxClient::_Instance(d.engine())->maxRequestBytes = kLimit;
+  VoxClient::_Instance(d.engine())->FinishedRecordEventHandler(clip);
   d.Run("settle 10\n");
 }
 
@@ -200,11 +200,12 @@ TEST(LongTake, ATakeUnderTheLimitGoesAsOneRequestAsBefore) {
   Send(d, clip);
   const auto requests = d.peer.requests();
   ASSERT_EQ(requests.size(), 1u);
-  const Config& config = *VoxClient::_Instance->_speechRecognitionManager->CurrentConfig();
+  const Config& config =
+      *VoxClient::_Instance(d.engine())->_speechRecognitionManager->CurrentConfig();
   EXPECT_EQ(requests[0].body, SpeechRecognitionManager::BuildRequestBody(
                                   *clip, config, nullptr, config.defaultLanguage,
-                                  VoxClient::_Instance->automaticPunctuation,
-                                  VoxClient::_Instance->spokenPunctuation));
+                                  VoxClient::_Instance(d.engine())->automaticPunctuation,
+                                  VoxClient::_Instance(d.engine())->spokenPunctuation));
   EXPECT_EQ(d.FieldText(), "buy milk");
 }
 

@@ -290,7 +290,7 @@ TEST(Dictation, TheWindowSaysWhileTheOfflineRecognizerRestarts) {
   Dictation d;
   const std::string busy = "Main/Canvas/Msg/wndLoading";
   auto restarting = [&](bool r) {
-    VoxClient::_Instance->RecognizerRestartingEvent.Raise(r);
+    VoxClient::_Instance(d.engine())->RecognizerRestartingEvent.Raise(r);
     d.Run("frames 1\n");
   };
   restarting(true);

@@ -24,8 +24,9 @@ struct InterstitialWindow {
     app.Start("31-05-18");
     view = ShowAppWindow(app);
     Frames(70);  // the house interstitial loads in a second
-    EXPECT_TRUE(AdmobUIManagerNEW::instance->isAdsShow());
-    AdmobUIManagerNEW::instance->ShowAds();
+    AdmobUIManagerNEW* ads = AdmobUIManagerNEW::instance(app.engine());
+    EXPECT_TRUE(ads->isAdsShow());
+    ads->ShowAds();
     Frames(2);
   }
   void Frames(int n) {

@@ -218,12 +218,12 @@ TEST(AdmobUIManagerTest, FailedLoadIsTriedAgainTenSecondsLater) {
 TEST(AdmobUIManagerTest, ManagerOfTheFirstSceneOutlivesTheSecondOne) {
   test::TempDir dir;
   test::AdsRun run(dir.path(), {"LANGUAGE=2", "LANGUAGE_TRUE=2"}, "start");
-  AdmobUIManagerNEW* first = AdmobUIManagerNEW::instance;
+  AdmobUIManagerNEW* first = AdmobUIManagerNEW::instance(run.app.engine());
   ASSERT_NE(first, nullptr);
   run.ad().Load();
   ASSERT_EQ(run.Run("wait 2"), 0);
   ASSERT_EQ(run.app.engine().scenes().activeSceneName(), "31-05-18");
-  EXPECT_EQ(AdmobUIManagerNEW::instance, first);
+  EXPECT_EQ(AdmobUIManagerNEW::instance(run.app.engine()), first);
   int managers = 0;
   run.app.engine().ForEachObject([&](platform::GameObject& o) {
     managers += o.GetComponent<AdmobUIManagerNEW>() != nullptr;

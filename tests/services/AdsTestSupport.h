@@ -35,7 +35,7 @@ struct ScriptedApp {
     errors = err.str();
     return code;
   }
-  AdmobUIManagerNEW& manager() { return *AdmobUIManagerNEW::instance; }
+  AdmobUIManagerNEW& manager() { return *AdmobUIManagerNEW::instance(app.engine()); }
   std::vector<std::string> Log() { return app.engine().log().TakeNew(); }
 
   App app;
@@ -69,8 +69,8 @@ struct AdsRun : ScriptedApp {
       : ScriptedApp(dataDir, std::move(prefs), scene,
                     [&](App& made) {
                       made.engine().services().Set<platform::AdNetwork>(fakeNetwork);
-                      platform::EventAnalytics::Install(fakeAnalytics);
-                      platform::AdAnalytics::Install(fakeAnalytics);
+                      platform::EventAnalytics::Install(made.engine(), fakeAnalytics);
+                      platform::AdAnalytics::Install(made.engine(), fakeAnalytics);
                     }),
         network(std::move(fakeNetwork)),
         analytics(std::move(fakeAnalytics)) {}

@@ -56,13 +56,13 @@ TEST(FAnalyticsTest, MilestonesFollowTheRequestCount) {
     SCOPED_TRACE("total_request " + std::to_string(c.total));
     test::AnalyticsFixture f;
     f.prefs.total_request(c.total);
-    FAnalytics::RequestStartMilestone(f.prefs);
+    FAnalytics::RequestStartMilestone(f.engine);
     EXPECT_EQ(f.analytics->reports, c.start);
     f.analytics->reports.clear();
-    FAnalytics::RequestStopMilestone(f.prefs);
+    FAnalytics::RequestStopMilestone(f.engine);
     EXPECT_EQ(f.analytics->reports, c.stop);
     f.analytics->reports.clear();
-    FAnalytics::CreateNoteMilestone(f.prefs);
+    FAnalytics::CreateNoteMilestone(f.engine);
     EXPECT_EQ(f.analytics->reports, c.note);
     EXPECT_EQ(f.prefs.total_request(), c.total) << "milestones never count";
   }
@@ -87,9 +87,9 @@ TEST(FAnalyticsTest, ConsecutiveRecordingsMoveToTheNextMilestone) {
     test::AnalyticsFixture f;
     f.prefs.total_request(c.before);
     for (int i = 0; i < 2; ++i) {
-      FAnalytics::RequestStartMilestone(f.prefs);
-      FAnalytics::RequestStopMilestone(f.prefs);
-      EXPECT_TRUE(FAnalytics::RecordRequest(f.prefs));
+      FAnalytics::RequestStartMilestone(f.engine);
+      FAnalytics::RequestStopMilestone(f.engine);
+      EXPECT_TRUE(FAnalytics::RecordRequest(f.engine));
     }
     EXPECT_EQ(f.analytics->reports, c.reports);
     EXPECT_EQ(f.prefs.total_request(), c.before + 2);
@@ -98,13 +98,13 @@ TEST(FAnalyticsTest, ConsecutiveRecordingsMoveToTheNextMilestone) {
 
 TEST(FAnalyticsTest, EventTextsAreNameAndValueInBraces) {
   test::AnalyticsFixture f;
-  EXPECT_TRUE(FAnalytics::LogEventInt("lng", 2));
-  EXPECT_TRUE(FAnalytics::LogEventInt("total_request", -7));
-  EXPECT_TRUE(FAnalytics::LogEventInt("n", INT_MIN));
+  EXPECT_TRUE(FAnalytics::LogEventInt(f.engine, "lng", 2));
+  EXPECT_TRUE(FAnalytics::LogEventInt(f.engine, "total_request", -7));
+  EXPECT_TRUE(FAnalytics::LogEventInt(f.engine, "n", INT_MIN));
   // Text values pass through unchanged: braces, colons and line breaks included.
-  EXPECT_TRUE(FAnalytics::LogEventString("record exception!!!",
+  EXPECT_TRUE(FAnalytics::LogEventString(f.engine, "record exception!!!",
                                          "std::runtime_error: bad {json}:\n  at line 3"));
-  EXPECT_TRUE(FAnalytics::LogEventString("", ""));
+  EXPECT_TRUE(FAnalytics::LogEventString(f.engine, "", ""));
   EXPECT_EQ(f.analytics->reports,
             (Reports{"event:{lng:2}", "event:{total_request:-7}", "event:{n:-2147483648}",
                      "event:{record exception!!!:std::runtime_error: bad {json}:\n  at line 3}",
@@ -113,10 +113,10 @@ TEST(FAnalyticsTest, EventTextsAreNameAndValueInBraces) {
 
 TEST(FAnalyticsTest, RequestCountStartsAtZeroAndNeverWraps) {
   test::AnalyticsFixture f;
-  EXPECT_TRUE(FAnalytics::RecordRequest(f.prefs));
+  EXPECT_TRUE(FAnalytics::RecordRequest(f.engine));
   EXPECT_EQ(f.prefs.total_request(), 1);
   f.prefs.total_request(INT_MAX);
-  EXPECT_TRUE(FAnalytics::RecordRequest(f.prefs));
+  EXPECT_TRUE(FAnalytics::RecordRequest(f.engine));
   EXPECT_EQ(f.prefs.total_request(), INT_MAX);
   EXPECT_EQ(f.analytics->reports,
             (Reports{"event:{total_request:1}", "event:{total_request:2147483647}"}));
@@ -124,11 +124,11 @@ TEST(FAnalyticsTest, RequestCountStartsAtZeroAndNeverWraps) {
 
 TEST(FAnalyticsTest, ReportsWithoutAnalyticsInstalledStillSucceed) {
   test::AnalyticsFixture f;
-  platform::EventAnalytics::Install(nullptr);
-  platform::AdAnalytics::Install(nullptr);
-  EXPECT_TRUE(FAnalytics::LogEventInt("lng", 1));
-  EXPECT_TRUE(FAnalytics::RecordRequest(f.prefs));
-  FAnalytics::RequestStartMilestone(f.prefs);
+  platform::EventAnalytics::Install(f.engine, nullptr);
+  platform::AdAnalytics::Install(f.engine, nullptr);
+  EXPECT_TRUE(FAnalytics::LogEventInt(f.engine, "lng", 1));
+  EXPECT_TRUE(FAnalytics::RecordRequest(f.engine));
+  FAnalytics::RequestStartMilestone(f.engine);
   EXPECT_EQ(f.prefs.total_request(), 1);
 }
 

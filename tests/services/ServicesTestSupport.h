@@ -5,19 +5,18 @@
 #include "core/Global.h"
 #include "notes/NotesTestSupport.h"
 #include "platform/analytics/FakeAnalytics.h"
+#include "platform/engine/Engine.h"
 
 namespace vn::test {
 
-// Preferences in memory and both analytics interfaces recorded, for the length of a test.
+// An engine with preferences in memory and both analytics interfaces recorded.
 struct AnalyticsFixture {
   AnalyticsFixture() {
-    platform::EventAnalytics::Install(analytics);
-    platform::AdAnalytics::Install(analytics);
+    Global::Install(engine, store);
+    platform::EventAnalytics::Install(engine, analytics);
+    platform::AdAnalytics::Install(engine, analytics);
   }
-  ~AnalyticsFixture() {
-    platform::EventAnalytics::Install(nullptr);
-    platform::AdAnalytics::Install(nullptr);
-  }
+  platform::Engine engine{{}};
   std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
   const Global prefs{store};
   std::shared_ptr<platform::FakeAnalytics> analytics = std::make_shared<platform::FakeAnalytics>();

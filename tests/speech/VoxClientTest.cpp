@@ -565,7 +565,7 @@ TEST_F(VoxClientTest, DestroyingTheClientDropsRepliesOnTheWay) {
   s.speech->Frames(1);
   s.speech->engine.Destroy(s.client->gameObject());
   s.speech->Frames(1);
-  EXPECT_EQ(VoxClient::_Instance, nullptr);
+  EXPECT_EQ(VoxClient::_Instance(s.speech->engine), nullptr);
   EXPECT_EQ(s.speech->http->running(), 0u);
   EXPECT_FALSE(s.speech->RunUntil([&] { return s.outcomes->count() > 0; }, 400ms));
 }
@@ -643,7 +643,7 @@ TEST_F(VoxClientTest, ABrokenTransferIsHeldOnlyWhileTheRecognizerIsAwayAndSentAg
 
 TEST(VoxClientInstanceTest, OneLiveClientCreatedOnDemand) {
   SpeechEngine speech(TestSettings("http://127.0.0.1:9"), false);
-  EXPECT_EQ(VoxClient::_Instance, nullptr);
+  EXPECT_EQ(VoxClient::_Instance(speech.engine), nullptr);
   VoxClient* first = VoxClient::Instance(speech.engine);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->gameObject()->name(), "[Singleton]VoxClient");
@@ -651,15 +651,15 @@ TEST(VoxClientInstanceTest, OneLiveClientCreatedOnDemand) {
 
   VoxClient& second = speech.CreateClient("Another");
   platform::GameObject* secondObject = second.gameObject();
-  EXPECT_EQ(VoxClient::_Instance, first);
+  EXPECT_EQ(VoxClient::_Instance(speech.engine), first);
   EXPECT_TRUE(secondObject->destroyPending());
   speech.Frames(1);
   EXPECT_EQ(speech.engine.FindPath("Another"), nullptr);
-  EXPECT_EQ(VoxClient::_Instance, first);
+  EXPECT_EQ(VoxClient::_Instance(speech.engine), first);
 
   speech.engine.Destroy(first->gameObject());
   speech.Frames(1);
-  EXPECT_EQ(VoxClient::_Instance, nullptr);
+  EXPECT_EQ(VoxClient::_Instance(speech.engine), nullptr);
   EXPECT_NE(VoxClient::Instance(speech.engine), nullptr);
 }
 

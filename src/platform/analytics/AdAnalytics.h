@@ -5,6 +5,8 @@
 
 namespace vn::platform {
 
+class Engine;
+
 // The values the app reports; the names are what the provider records.
 enum class ProgressionStatus { Complete };
 enum class AdAction { Request, Loaded, Show, Clicked };
@@ -23,9 +25,9 @@ class AdAnalytics {
   virtual void AdEvent(AdAction action, AdType type, std::string_view network,
                        std::string_view placement) = 0;
 
-  // The shared instance, as for EventAnalytics.
-  static AdAnalytics* Instance();
-  static void Install(std::shared_ptr<AdAnalytics> instance);
+  // The engine's instance, as for EventAnalytics.
+  static std::shared_ptr<AdAnalytics> Instance(const Engine& engine);
+  static void Install(Engine& engine, std::shared_ptr<AdAnalytics> instance);
 };
 
 }  // namespace vn::platform

@@ -1,32 +1,23 @@
 #include "platform/analytics/AdAnalytics.h"
 #include "platform/analytics/EventAnalytics.h"
+#include "platform/engine/Engine.h"
 
 namespace vn::platform {
 
-namespace {
-
-template <class T>
-std::shared_ptr<T>& Installed() {
-  static std::shared_ptr<T> instance;
-  return instance;
+std::shared_ptr<EventAnalytics> EventAnalytics::Instance(const Engine& engine) {
+  return engine.services().Get<EventAnalytics>();
 }
 
-}  // namespace
-
-EventAnalytics* EventAnalytics::Instance() {
-  return Installed<EventAnalytics>().get();
+void EventAnalytics::Install(Engine& engine, std::shared_ptr<EventAnalytics> instance) {
+  engine.services().Set(std::move(instance));
 }
 
-void EventAnalytics::Install(std::shared_ptr<EventAnalytics> instance) {
-  Installed<EventAnalytics>() = std::move(instance);
+std::shared_ptr<AdAnalytics> AdAnalytics::Instance(const Engine& engine) {
+  return engine.services().Get<AdAnalytics>();
 }
 
-AdAnalytics* AdAnalytics::Instance() {
-  return Installed<AdAnalytics>().get();
-}
-
-void AdAnalytics::Install(std::shared_ptr<AdAnalytics> instance) {
-  Installed<AdAnalytics>() = std::move(instance);
+void AdAnalytics::Install(Engine& engine, std::shared_ptr<AdAnalytics> instance) {
+  engine.services().Set(std::move(instance));
 }
 
 std::string_view ToString(ProgressionStatus status) {
