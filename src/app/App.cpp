@@ -253,7 +253,8 @@ void App::UseMicrophone(std::shared_ptr<platform::Microphone> microphone) {
 void App::Start(const std::string& scene) {
   engine_->scenes().LoadScene(scene);
   engine_->RunFrame(ScriptRunner::kFrame);
-  WaitForSaves();
+  // The merge base may still be being written: nothing that follows needs it yet.
+  if (auto* notesFile = engine_->FindObjectOfType<xmldata>()) notesFile->WaitForNotesFile();
 }
 
 void App::WaitForSaves() {

@@ -1,7 +1,9 @@
 #include "notes/NotesSync.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -29,6 +31,30 @@ ReadNotes ReadNotesFile(const std::filesystem::path& file) {
   } catch (const std::exception& e) {
     return {std::nullopt, e.what()};
   }
+}
+
+// True when both files hold the same bytes. They are read in pieces, so that comparing two large
+// files holds no copy of either.
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ea, eb;
+  const auto size = std::filesystem::file_size(a, ea);
+  if (ea || size != std::filesystem::file_size(b, eb) || eb) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  constexpr std::streamsize kPiece = 1 << 18;
+  std::vector<char> pa(kPiece), pb(kPiece);
+  std::uintmax_t compared = 0;
+  while (compared < size) {
+    fa.read(pa.data(), kPiece);
+    fb.read(pb.data(), kPiece);
+    const std::streamsize n = fa.gcount();
+    if (n <= 0 || n != fb.gcount() || std::memcmp(pa.data(), pb.data(), static_cast<size_t>(n)))
+      return false;
+    compared += static_cast<std::uintmax_t>(n);
+  }
+  // Both ended where their size said: neither grew while being read.
+  return fa.peek() == std::ifstream::traits_type::eof() &&
+         fb.peek() == std::ifstream::traits_type::eof();
 }
 
 std::string Described(const OutsideChange& change, const std::string& name) {
@@ -85,13 +111,14 @@ std::vector<std::filesystem::path> NotesSync::ConflictCopiesOf(
   return copies;
 }
 
-void NotesSync::Loaded(const NotesData& data) {
+void NotesSync::Loaded(const NotesData& data, const platform::FileStamp& read) {
   base_ = data;
   handed_ = data;
   waiting_ = false;
   active_ = true;
-  watch_.Know();
-  WriteBase(data);
+  // A change while it was being read shows at the next check.
+  watch_.Know(read);
+  WriteBase(data, read);
 }
 
 void NotesSync::Written() {
@@ -187,10 +214,11 @@ std::optional<OutsideChange> NotesSync::TakeConflictCopy(const NotesData& curren
   return std::nullopt;
 }
 
-void NotesSync::WriteBase(const NotesData& data) {
+void NotesSync::WriteBase(const NotesData& data, std::optional<platform::FileStamp> loaded) {
   {
     std::lock_guard lock(mutex_);
     pendingBase_ = data;
+    pendingLoaded_ = loaded;
   }
   wake_.notify_all();
 }
@@ -208,12 +236,20 @@ void NotesSync::WriterLoop() {
     // The records' arrays are never changed in place, so they may be read here.
     NotesData data = std::move(*pendingBase_);
     pendingBase_.reset();
+    const std::optional<platform::FileStamp> loaded = std::exchange(pendingLoaded_, std::nullopt);
     writingBase_ = true;
     lock.unlock();
     std::string error;
     try {
-      auto written = platform::ReplaceFileAtomically(BaseFileOf(file_), WriteNotesXml(data));
-      if (!written) error = written.error;
+      const std::filesystem::path base = BaseFileOf(file_);
+      // Most starts load the file as this app last wrote it, when the base got the same bytes:
+      // it holds the loaded records already, so long as the file is still the one that was read.
+      const bool current =
+          loaded && SameBytes(base, file_) && platform::FileStamp::Of(file_) == *loaded;
+      if (!current) {
+        auto written = platform::ReplaceFileAtomically(base, WriteNotesXml(data));
+        if (!written) error = written.error;
+      }
     } catch (const std::exception& e) {
       error = e.what();
     }

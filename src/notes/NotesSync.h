@@ -46,8 +46,10 @@ class NotesSync {
       const std::filesystem::path& notesFile);
 
   const NotesData& base() const { return base_; }
-  // The file holds `data`, just read: it is the base, and the file as it is now is known.
-  void Loaded(const NotesData& data);
+  // The file holds `data`, just read; `read` is how it looked before it was read. It is the base,
+  // and that file is the one known. The base on disk is left as it is when it already holds the
+  // same bytes as the file, and the file is still the one read.
+  void Loaded(const NotesData& data, const platform::FileStamp& read);
   // `data` is on its way to the file.
   void Handing(const NotesData& data) { handed_ = data; }
   // What was last handed over is on disk now.
@@ -71,7 +73,9 @@ class NotesSync {
   std::optional<OutsideChange> TakeConflictCopy(const NotesData& current);
 
  private:
-  void WriteBase(const NotesData& data);
+  // `loaded`: the base comes from the file as it was then, and need not be written when the
+  // base on disk holds the same bytes as the file.
+  void WriteBase(const NotesData& data, std::optional<platform::FileStamp> loaded = std::nullopt);
   void WriterLoop();
 
   std::filesystem::path file_;
@@ -88,6 +92,7 @@ class NotesSync {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<NotesData> pendingBase_;
+  std::optional<platform::FileStamp> pendingLoaded_;  // the stamp of the file it was loaded from
   bool writingBase_ = false;
   std::string baseError_;  // why the last base write failed, for the log on the main thread
   bool stop_ = false;

@@ -14,6 +14,7 @@
 #include "platform/engine/PendingWork.h"
 #include "platform/files/BackgroundFileWriter.h"
 #include "platform/files/DataFolder.h"
+#include "platform/files/FileWatch.h"
 #include "platform/files/WholeFile.h"
 
 namespace vn {
@@ -130,11 +131,15 @@ bool xmldata::StartWrite(std::function<platform::FilePieces()> produce) {
 }
 
 void xmldata::WaitForSaves() {
+  WaitForNotesFile();
+  if (sync_) sync_->WaitForBase();
+}
+
+void xmldata::WaitForNotesFile() {
   if (writer_) {
     writer_->Wait();
     LogFinishedWrites();
   }
-  if (sync_) sync_->WaitForBase();
 }
 
 float xmldata::NextDue() const {
@@ -217,6 +222,7 @@ bool xmldata::btnLoadXML() {
     return false;
   }
   try {
+    const platform::FileStamp stamp = platform::FileStamp::Of(FilePath());
     auto read = platform::ReadWholeFile(FilePath());
     if (!read.ok) {
       if (!read.missing) {
@@ -235,7 +241,7 @@ bool xmldata::btnLoadXML() {
     // Parsed in the buffer it was read into, which the records' texts then view: the load keeps
     // no second copy of the file.
     ndata = ReadNotesXmlInPlace(std::make_shared<std::string>(std::move(read.bytes)));
-    if (sync_) sync_->Loaded(ndata);
+    if (sync_) sync_->Loaded(ndata, stamp);
   } catch (const std::bad_alloc&) {
     KeepUnloadable("out of memory while loading it");
     return false;

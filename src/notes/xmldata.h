@@ -53,6 +53,8 @@ class xmldata : public platform::Behaviour {
   void CreateXML(const std::string& data);
   // Blocks until the last handed-over write is on disk and logs the outcomes.
   void WaitForSaves();
+  // The same for the notes file alone: the merge base beside it may still be being written.
+  void WaitForNotesFile();
   // Why the file is not saved this run; empty when saves go to it.
   const std::string& ReadOnlyReason() const { return readOnly_; }
   // Why the last save failed or was refused; empty once a save succeeds.
@@ -100,7 +102,7 @@ class xmldata : public platform::Behaviour {
   bool TakeOutsideChanges(bool force);
 
   std::unique_ptr<platform::BackgroundFileWriter> writer_;
-  std::unique_ptr<NotesSync> sync_;      // the merge base and the watch on the file
+  std::unique_ptr<NotesSync> sync_;               // the merge base and the watch on the file
   std::function<platform::FilePieces()> latest_;  // what the last save handed over makes
   // The bytes of the categories as last written, used on the writer thread only.
   std::shared_ptr<NotesXmlPieces> pieces_;

@@ -1,3 +1,4 @@
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "notes/xmldata.h"
 #include "platform/engine/Engine.h"
 #include "platform/files/DataFolder.h"
+#include "platform/files/FileWatch.h"
 
 namespace vn::test {
 namespace {
@@ -78,6 +80,43 @@ TEST(NotesMergeOutside, TheBaseIsWhatWasLoadedAndThenWhatWasSaved) {
   s.xml->SaveXML();
   s.xml->WaitForSaves();
   EXPECT_EQ(Bytes(base), Bytes(s.file()));
+}
+
+// What a start finds beside the notes file: the base the last run left, or none. A base that
+// holds the file's bytes is kept; any other is written again from what was loaded.
+TEST(NotesMergeOutside, ALoadKeepsTheBaseOnDiskOnlyWhenItHoldsWhatWasLoaded) {
+  const NotesData loaded = Records({{"A", "alpha"}, {"B", "beta"}});
+  const NotesData older = Records({{"A", "alpha"}});
+  struct Case {
+    const char* what;
+    std::optional<NotesData> base;  // on disk before the load
+    bool replacedAfterRead;         // the file became the same as the base after it was read
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the base holds the file's bytes", loaded, false, true},
+      {"a crash left the base of an older save", older, false, false},
+      {"a base of the same size with another note", Records({{"A", "alpha"}, {"C", "beta"}}), false,
+       false},
+      {"no base yet", std::nullopt, false, false},
+      {"the file was replaced after the read by one like the base", older, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto file = dir / "SaveData.xml";
+    const auto base = NotesSync::BaseFileOf(file);
+    Put(file, WriteNotesXml(loaded));
+    const platform::FileStamp read = platform::FileStamp::Of(file);
+    if (c.base) Put(base, WriteNotesXml(*c.base));
+    if (c.replacedAfterRead) Put(file, WriteNotesXml(*c.base));
+    const platform::FileStamp before = platform::FileStamp::Of(base);
+    NotesSync sync(file, [](const std::string&) {});
+    sync.Loaded(loaded, read);
+    sync.WaitForBase();
+    EXPECT_EQ(platform::FileStamp::Of(base) == before, c.kept);
+    EXPECT_EQ(Bytes(base), WriteNotesXml(loaded));
+  }
 }
 
 TEST(NotesMergeOutside, NothingUnsavedHereReloadsWithoutWriting) {
