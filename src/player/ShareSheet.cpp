@@ -75,7 +75,7 @@ std::string ShareSheet::PlainText(const platform::SharedText& shared) {
   return shared.subject + "\n\n" + text;
 }
 
-void ShareSheet::Share(const platform::SharedText& shared) {
+platform::Result ShareSheet::Share(const platform::SharedText& shared) {
   shared_ = shared;
   labels_ = labelsOf_ ? labelsOf_() : platform::ShareLabels{};
   delete sheet_.data();
@@ -125,6 +125,7 @@ void ShareSheet::Share(const platform::SharedText& shared) {
   sheet->show();
   sheet->raise();
   sheet->activateWindow();
+  return {};
 }
 
 void ShareSheet::Copy() {

@@ -34,7 +34,7 @@ class ShareSheet : public platform::ShareSink {
                       Labels labels = {});
   ~ShareSheet() override;
 
-  void Share(const platform::SharedText& shared) override;
+  platform::Result Share(const platform::SharedText& shared) override;
 
   // The sheet on screen, or null.
   QDialog* sheet() const { return sheet_; }

@@ -84,7 +84,7 @@ TEST(ShareCommandTest, RunsTheProgramWithoutAShellSoANoteIsNeverACommand) {
   ShareCommand command({"sh", "-c", "printf '%s|%s' \"$1\" \"$2\" > \"$3\"", "sh", "{subject}",
                         "{text}", out.string()});
   const std::string hostile = "$(touch " + pwned.string() + "); `touch " + pwned.string() + "` ;|&";
-  command.Share({hostile, "line one\nline two"});
+  ASSERT_TRUE(command.Share({hostile, "line one\nline two"}));
   for (int i = 0; i < 200 && Bytes(out).find("two") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Bytes(out), hostile + "|line one\nline two");
@@ -99,7 +99,7 @@ TEST(ShareCommandTest, TheProgramGetsNoSecretOfOurs) {
   ::setenv("VOICENOTES_SPEECHD_KEY", "local-secret-2", 1);
   ::setenv("VOICENOTES_SHARE_TEST", "kept", 1);
   ShareCommand command({"sh", "-c", "env > \"$1\"; echo done >> \"$1\"", "sh", out.string()});
-  command.Share({"s", "t"});
+  EXPECT_TRUE(command.Share({"s", "t"}));
   ::unsetenv("VOICENOTES_SPEECH_API_KEY");
   ::unsetenv("VOICENOTES_SPEECHD_KEY");
   ::unsetenv("VOICENOTES_SHARE_TEST");
@@ -116,17 +116,19 @@ TEST(DesktopActivityTest, ASendGoesToTheSinkAndAFailedShareIsLoggedNotThrown) {
   auto recorder = std::make_shared<ShareRecorder>();
   Engine engine(EngineOptions{});
   DesktopActivity activity(engine, recorder);
-  activity.startActivity(SendIntent("Title", "Text"));
+  EXPECT_TRUE(activity.startActivity(SendIntent("Title", "Text")));
   EXPECT_EQ(recorder->TakeNew(), (std::vector<SharedText>{{"Title", "Text"}}));
   EXPECT_TRUE(recorder->TakeNew().empty());
 
   Intent view;
   view.setAction("voicenotes.intent.action.VIEW");
-  EXPECT_THROW(activity.startActivity(view), std::runtime_error);
+  const platform::Result unhandled = activity.startActivity(view);
+  EXPECT_FALSE(unhandled);
+  EXPECT_NE(unhandled.error.find("voicenotes.intent.action.VIEW"), std::string::npos);
 
   activity.SetShareSink(std::make_shared<ShareCommand>(
       std::vector<std::string>{"/nonexistent/share-program", "{text}"}));
-  EXPECT_NO_THROW(activity.startActivity(SendIntent("Title", "Text")));
+  EXPECT_TRUE(activity.startActivity(SendIntent("Title", "Text")));
   const auto log = engine.log().TakeNew();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("/nonexistent/share-program"), std::string::npos) << log[0];

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/Result.h"
+
 namespace vn::platform {
 
 class Engine;
@@ -12,8 +14,9 @@ class Intent;
 class Activity {
  public:
   virtual ~Activity() = default;
-  // Hands the intent to whatever handles it; throws std::runtime_error when nothing does.
-  virtual void startActivity(const Intent& intent) = 0;
+  // Hands the intent to whatever handles it; a failure when nothing does. What the handler then
+  // does with it is its own to report.
+  virtual Result startActivity(const Intent& intent) = 0;
   // Sends the app's task behind the others; true when it moved.
   virtual bool moveTaskToBack(bool nonRoot) = 0;
   // Ends the activity, and with it the app.

@@ -1,24 +1,22 @@
 #include "platform/android/DesktopActivity.h"
 
 #include <memory>
-#include <stdexcept>
 
 #include "platform/android/Intent.h"
 #include "platform/engine/Engine.h"
 
 namespace vn::platform {
 
-void DesktopActivity::startActivity(const Intent& intent) {
+Result DesktopActivity::startActivity(const Intent& intent) {
   if (intent.getAction() != Intent::ACTION_SEND || intent.getType() != "text/plain" || !sink_)
-    throw std::runtime_error("no activity handles the intent \"" + intent.getAction() + "\" (" +
-                             intent.getType() + ")");
-  try {
-    sink_->Share(
-        {intent.getStringExtra(Intent::EXTRA_SUBJECT), intent.getStringExtra(Intent::EXTRA_TEXT)});
-  } catch (const std::exception& e) {
-    // The note stays as it is; only this share is lost.
-    engine_.log().Warn(std::string("share failed: ") + e.what());
-  }
+    return Result::Failure("no activity handles the intent \"" + intent.getAction() + "\" (" +
+                           intent.getType() + ")");
+  // The note stays as it is; only this share is lost.
+  if (const Result shared = sink_->Share({intent.getStringExtra(Intent::EXTRA_SUBJECT),
+                                          intent.getStringExtra(Intent::EXTRA_TEXT)});
+      !shared)
+    engine_.log().Warn("share failed: " + shared.error);
+  return {};
 }
 
 bool DesktopActivity::moveTaskToBack(bool nonRoot) {

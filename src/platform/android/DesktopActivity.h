@@ -17,7 +17,7 @@ class DesktopActivity : public Activity {
  public:
   explicit DesktopActivity(Engine& engine, std::shared_ptr<ShareSink> sink = nullptr)
       : engine_(engine), sink_(std::move(sink)) {}
-  void startActivity(const Intent& intent) override;
+  Result startActivity(const Intent& intent) override;
   bool moveTaskToBack(bool nonRoot) override;
   void finish() override;
 

@@ -65,7 +65,7 @@ std::vector<std::string> EnvironmentWithoutSecrets(char** from) {
   return kept;
 }
 
-void ShareCommand::Share(const SharedText& shared) {
+Result ShareCommand::Share(const SharedText& shared) {
   Reap();
   std::vector<std::string> args = Substitute(arguments_, shared);
   std::vector<char*> argv;
@@ -86,9 +86,10 @@ void ShareCommand::Share(const SharedText& shared) {
   const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0)
-    throw std::runtime_error("cannot start the share command \"" + args.front() +
-                             "\": " + std::strerror(error));
+    return Result::Failure("cannot start the share command \"" + args.front() +
+                           "\": " + std::strerror(error));
   running_.push_back(pid);
+  return {};
 }
 
 void ShareCommand::Reap() {

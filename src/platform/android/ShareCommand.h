@@ -30,8 +30,8 @@ class ShareCommand : public ShareSink {
   ShareCommand(const ShareCommand&) = delete;
   ShareCommand& operator=(const ShareCommand&) = delete;
 
-  // Throws std::runtime_error when the program cannot be started.
-  void Share(const SharedText& shared) override;
+  // A failure when the program cannot be started.
+  Result Share(const SharedText& shared) override;
 
   // The argument list for one share.
   static std::vector<std::string> Substitute(const std::vector<std::string>& arguments,

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace vn::platform {
 
 // Plain text offered to the user's other programs.
@@ -17,14 +19,17 @@ struct SharedText {
 class ShareSink {
  public:
   virtual ~ShareSink() = default;
-  // Throws std::runtime_error when the text cannot be handed on.
-  virtual void Share(const SharedText& shared) = 0;
+  // A failure when the text cannot be handed on.
+  virtual Result Share(const SharedText& shared) = 0;
 };
 
 // Keeps every share for the script command `shares`.
 class ShareRecorder : public ShareSink {
  public:
-  void Share(const SharedText& shared) override { shares_.push_back(shared); }
+  Result Share(const SharedText& shared) override {
+    shares_.push_back(shared);
+    return {};
+  }
   // The shares since the previous call.
   std::vector<SharedText> TakeNew() {
     std::vector<SharedText> taken(shares_.begin() + static_cast<long>(taken_), shares_.end());
