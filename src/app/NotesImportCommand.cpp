@@ -14,14 +14,11 @@ int RunNotesImport(const std::filesystem::path& source, const std::filesystem::p
                    std::ostream& out, std::ostream& err) {
   constexpr std::string_view kCommand = "notes import: ";
   const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-  std::unique_ptr<DataFolderLock> lock;
-  try {
-    platform::CreatePrivateFolders(folder);
-    lock = DataFolderLock::TryAcquire(folder);
-  } catch (const std::filesystem::filesystem_error& e) {
-    err << kCommand << e.what() << "\n";
+  if (auto made = platform::CreatePrivateFolders(folder); !made) {
+    err << kCommand << made.error << "\n";
     return 1;
   }
+  const std::unique_ptr<DataFolderLock> lock = DataFolderLock::TryAcquire(folder);
   if (!lock) {
     err << kCommand << "voicenotes is running on " << folder.string()
         << " (or its lock file cannot be made); close it and import again\n";

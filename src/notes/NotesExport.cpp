@@ -192,12 +192,9 @@ std::string ExportText(const NotesData& data) {
 
 std::string WriteMarkdownExport(const NotesData& data, const std::filesystem::path& folder) {
   const MarkdownExport files = ExportMarkdown(data);
-  try {
-    platform::CreatePrivateFolders(folder);
-    for (const auto& sub : files.folders) platform::CreatePrivateFolders(folder / sub);
-  } catch (const std::filesystem::filesystem_error& e) {
-    return e.what();
-  }
+  if (auto made = platform::CreatePrivateFolders(folder); !made) return made.error;
+  for (const auto& sub : files.folders)
+    if (auto made = platform::CreatePrivateFolders(folder / sub); !made) return made.error;
   for (const auto& file : files.files)
     if (auto written = platform::ReplaceFileAtomically(folder / file.path, file.bytes); !written)
       return written.error;

@@ -29,6 +29,12 @@ TEST(DataFolder, CreatesTheFolderWithItsParents) {
   EXPECT_EQ(folder.File("x.xml"), dir / "a/b/c/x.xml");
   Put(dir / "file", "x");
   EXPECT_THROW(platform::DataFolder(dir / "file/sub"), std::filesystem::filesystem_error);
+  // At run time (an export's folders) the same failure comes back as a result naming the folder.
+  const auto made = platform::CreatePrivateFolders(dir / "file/sub/deeper");
+  EXPECT_FALSE(made);
+  EXPECT_NE(made.error.find("cannot create folder"), std::string::npos) << made.error;
+  EXPECT_NE(made.error.find("[" + (dir / "file").string() + "]"), std::string::npos) << made.error;
+  EXPECT_TRUE(platform::CreatePrivateFolders(dir / "a/b"));
 }
 
 TEST(ReadWholeFile, TellsMissingFromUnreadable) {

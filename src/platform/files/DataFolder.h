@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/files/WholeFile.h"
+
 namespace vn::platform {
 
-// Creates `folder` and its missing parents with mode 0700; throws
-// std::filesystem::filesystem_error when that is impossible.
-void CreatePrivateFolders(const std::filesystem::path& folder);
+// Creates `folder` and its missing parents with mode 0700; an existing folder keeps its mode.
+// The error names the folder that could not be made and why.
+FileResult CreatePrivateFolders(const std::filesystem::path& folder);
 
 // The app's persistent data folder (notes file, preferences, analytics). Installed once in the
 // engine's services; every component builds its file paths from it.
