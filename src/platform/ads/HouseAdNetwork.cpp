@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -16,23 +15,24 @@
 
 namespace vn::platform {
 
-HouseCards ReadHouseCards(const std::filesystem::path& file) {
+HouseCardsRead ReadHouseCards(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + file.string());
-  HouseCards cards;
+  if (!in) return {false, {}, "cannot open " + file.string()};
+  HouseCardsRead read;
   try {
     const nlohmann::json doc = nlohmann::json::parse(in);
-    cards.open = doc.value("open", cards.open);
-    cards.close = doc.value("close", cards.close);
+    read.cards.open = doc.value("open", read.cards.open);
+    read.cards.close = doc.value("close", read.cards.close);
     for (const auto& entry : doc.at("cards")) {
       HouseCard card{entry.at("title").get<std::string>(), entry.at("text").get<std::string>(),
                      entry.value("link", std::string())};
-      cards.cards.push_back(std::move(card));
+      read.cards.cards.push_back(std::move(card));
     }
   } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error(file.string() + ": " + e.what());
+    return {false, {}, file.string() + ": " + e.what()};
   }
-  return cards;
+  read.ok = true;
+  return read;
 }
 
 namespace {
@@ -121,12 +121,14 @@ class HouseAdNetwork::Ad : public InterstitialAd, public std::enable_shared_from
     if (destroyed_) return;
     if (loadRequested_) {
       loadRequested_ = false;
-      std::string error;
-      if (network.NextCard(card_, open_, close_, error)) {
+      if (HouseCardsRead next = network.NextCard(); next.ok) {
+        card_ = std::move(next.cards.cards.front());
+        open_ = std::move(next.cards.open);
+        close_ = std::move(next.cards.close);
         readyAt_ = engine_.time().time + static_cast<float>(network.options_.loadSeconds);
       } else {
         state_ = State::Idle;
-        Queue([this, error] {
+        Queue([this, error = std::move(next.error)] {
           if (OnAdFailedToLoad) OnAdFailedToLoad(error);
         });
       }
@@ -259,30 +261,22 @@ void HouseAdNetwork::Poll() {
     if (auto ad = weak.lock()) ad->Step(*this);
 }
 
-bool HouseAdNetwork::NextCard(HouseCard& card, std::string& open, std::string& close,
-                              std::string& error) {
-  HouseCards cards;
+HouseCardsRead HouseAdNetwork::NextCard() {
+  HouseCardsRead read;
   const std::string language = options_.language();
   for (const std::string& name : {language, std::string("en")}) {
     const auto file = options_.cardsDir / (name + ".json");
     std::error_code ec;
     if (name.empty() || !std::filesystem::is_regular_file(file, ec)) continue;
-    try {
-      cards = ReadHouseCards(file);
-    } catch (const std::exception& e) {
-      error = e.what();
-      return false;
-    }
+    read = ReadHouseCards(file);
+    if (!read.ok) return read;
     break;
   }
-  if (cards.cards.empty()) {
-    if (error.empty()) error = "no house interstitials in " + options_.cardsDir.string();
-    return false;
-  }
-  card = cards.cards[turn_++ % cards.cards.size()];
-  open = cards.open;
-  close = cards.close;
-  return true;
+  if (read.cards.cards.empty())
+    return {false, {}, "no house interstitials in " + options_.cardsDir.string()};
+  HouseCard card = read.cards.cards[turn_++ % read.cards.cards.size()];
+  read.cards.cards = {std::move(card)};
+  return read;
 }
 
 }  // namespace vn::platform

@@ -26,9 +26,16 @@ struct HouseCards {
   std::vector<HouseCard> cards;
 };
 
-// Reads a cards file ({"open": …, "close": …, "cards": [{"title", "text", "link"?}, …]});
-// throws std::runtime_error naming the file for one that is missing or malformed.
-HouseCards ReadHouseCards(const std::filesystem::path& file);
+// The cards of a file, or (`ok` false) what failed, naming the file.
+struct HouseCardsRead {
+  bool ok = false;
+  HouseCards cards;
+  std::string error;
+};
+
+// Reads a cards file ({"open": …, "close": …, "cards": [{"title", "text", "link"?}, …]}); one
+// that is missing or malformed is a failure.
+HouseCardsRead ReadHouseCards(const std::filesystem::path& file);
 
 struct HouseAdOptions {
   std::filesystem::path cardsDir;  // <assets>/ads, one <language>.json per language
@@ -56,8 +63,9 @@ class HouseAdNetwork : public AdNetwork {
  private:
   void Poll();
   float NextDue() const;
-  // The next card in turn for the current language, or an error message.
-  bool NextCard(HouseCard& card, std::string& open, std::string& close, std::string& error);
+  // The next card in turn for the current language, alone in `cards` with the buttons' labels,
+  // or the error.
+  HouseCardsRead NextCard();
 
   Engine& engine_;
   HouseAdOptions options_;
