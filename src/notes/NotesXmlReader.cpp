@@ -151,6 +151,7 @@ class Reader {
     // XML cannot hold NUL, and our writer never writes one: the document ends at the first,
     // so a file with zeros after its end (as a crash may leave a file behind) still reads.
     text_ = text_.substr(0, text_.find('\0'));
+    ReadOwnForm();
     while (at_ < text_.size()) {
       if (text_[at_] == '<')
         Markup();
@@ -170,6 +171,126 @@ class Reader {
   }
 
  private:
+  // A text element as this app writes it, not yet decoded.
+  struct OwnText {
+    bool present = false;
+    std::string_view raw;
+  };
+
+  // The file as this app writes it (one line, each record's elements once and in their order,
+  // no comments or white space between tags) is read here by matching its fixed tags, which costs
+  // a fraction of the general reading. It stops at the first thing it does not expect, at the
+  // start of a record whose texts it has not decoded yet, with the state the general reading
+  // would have had there; that reading goes on from it.
+  void ReadOwnForm() {
+    static constexpr std::string_view kHead =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><NotesData "
+        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><_Cat>";
+    if (!text_.starts_with(kHead)) return;
+    at_ = kHead.size();
+    roots_ = 1;
+    Enter("NotesData", Role::Root);
+    data_._Cat = std::make_shared<std::vector<Category>>();
+    Enter("_Cat", Role::CategoryList);
+    while (OwnCategory()) {
+    }
+    if (open_.size() == 2 && Skip(at_, "</_Cat>")) {
+      open_.pop_back();
+      if (Skip(at_, "</NotesData>")) open_.pop_back();
+    }
+  }
+
+  void Enter(std::string_view name, Role role) {
+    Open& element = open_.emplace_back();
+    element.name = name;
+    element.role = role;
+  }
+
+  bool Skip(size_t& at, std::string_view markup) const {
+    if (text_.compare(at, markup.size(), markup) != 0) return false;
+    at += markup.size();
+    return true;
+  }
+
+  // Digits with an optional minus sign, as written: anything else is left to the general reading.
+  bool OwnInt(size_t& at, std::int32_t& value) const {
+    const char* const first = text_.data() + at;
+    const char* const last = text_.data() + text_.size();
+    auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end == last || *end != '<') return false;
+    at += static_cast<size_t>(end - first);
+    return true;
+  }
+
+  // `<tag>text</tag>`, `<tag />` or nothing.
+  bool OwnTextField(size_t& at, std::string_view open, std::string_view close,
+                    std::string_view empty, OwnText& text) const {
+    if (Skip(at, empty)) {
+      text.present = true;
+      return true;
+    }
+    if (!Skip(at, open)) return true;
+    const size_t end = text_.find('<', at);
+    if (end == std::string_view::npos) return false;
+    text = {true, text_.substr(at, end - at)};
+    at = end;
+    return Skip(at, close);
+  }
+
+  SharedString Take(const OwnText& text) {
+    if (!text.present) return SharedString();
+    if (AllSpace(text.raw)) return SharedString(nullptr, std::string_view());
+    const std::string_view decoded = Decoded(text.raw);
+    if (AllSpace(decoded)) return SharedString(nullptr, std::string_view());
+    return SharedString(owner_, decoded);
+  }
+
+  // One category; false where it, or what follows it, is not in the form written here.
+  bool OwnCategory() {
+    size_t at = at_;
+    std::int32_t menu = 0, color = 0;
+    OwnText name;
+    if (!Skip(at, "<Category><menu>") || !OwnInt(at, menu) || !Skip(at, "</menu><color>") ||
+        !OwnInt(at, color) || !Skip(at, "</color>") ||
+        !OwnTextField(at, "<name>", "</name>", "<name />", name))
+      return false;
+    const bool emptyList = Skip(at, "<_Note />");
+    const bool list = emptyList || Skip(at, "<_Note>");
+    Category& category = data_._Cat->emplace_back();
+    category.menu = menu;
+    category.color = color;
+    category.name = Take(name);
+    Enter("Category", Role::Category);
+    if (list) category._Note = std::make_shared<std::vector<Notes>>();
+    at_ = at;
+    if (list && !emptyList) {
+      Enter("_Note", Role::NoteList);
+      while (OwnNote(*category._Note)) {
+      }
+      if (!Skip(at_, "</_Note>")) return false;
+      open_.pop_back();
+    }
+    if (!Skip(at_, "</Category>")) return false;
+    open_.pop_back();
+    return true;
+  }
+
+  bool OwnNote(std::vector<Notes>& notes) {
+    size_t at = at_;
+    std::int32_t menu = 0, color = 0;
+    OwnText shorttext, fulltext;
+    if (!Skip(at, "<Notes><menu>") || !OwnInt(at, menu) || !Skip(at, "</menu><color>") ||
+        !OwnInt(at, color) || !Skip(at, "</color>") ||
+        !OwnTextField(at, "<shorttext>", "</shorttext>", "<shorttext />", shorttext) ||
+        !OwnTextField(at, "<fulltext>", "</fulltext>", "<fulltext />", fulltext) ||
+        !Skip(at, "</Notes>"))
+      return false;
+    notes.push_back({menu, color, Take(shorttext), Take(fulltext)});
+    at_ = at;
+    return true;
+  }
+
   [[noreturn]] void Malformed(const std::string& what) const {
     throw NotesXmlError("not well-formed XML at byte " + std::to_string(at_) + ": " + what);
   }
@@ -400,23 +521,39 @@ class Reader {
     at_ = end;
     const std::string_view raw = text_.substr(start, end - start);
     if (AllSpace(raw)) return;
-    char* out = Writable(start);
-    char* const from = out;
-    for (size_t i = 0; i < raw.size();) {
+    Run(Decoded(raw));
+  }
+
+  // `raw`, a run of the text, with its references and line ends decoded in place. Most texts
+  // have neither, and are left as they are.
+  std::string_view Decoded(std::string_view raw) {
+    auto next = [raw](char c, size_t from) {
+      const void* found = std::memchr(raw.data() + from, c, raw.size() - from);
+      return found ? static_cast<size_t>(static_cast<const char*>(found) - raw.data()) : raw.size();
+    };
+    size_t amp = next('&', 0), cr = next('\r', 0);
+    size_t i = std::min(amp, cr);
+    if (i == raw.size()) return raw;
+    char* const from = Writable(static_cast<size_t>(raw.data() - text_.data()));
+    char* out = from + i;
+    while (i < raw.size()) {
+      const size_t special = std::min(amp, cr);
+      std::memmove(out, raw.data() + i, special - i);
+      out += special - i;
+      i = special;
+      if (i == raw.size()) break;
       if (raw[i] == '&') {
-        if (const size_t used = DecodeReference(raw.substr(i), out)) {
-          i += used;
-          continue;
-        }
-      }
-      if (raw[i] == '\r') {
+        const size_t used = DecodeReference(raw.substr(i), out);
+        if (used == 0) *out++ = raw[i];
+        i += used == 0 ? 1 : used;
+        amp = next('&', i);
+      } else {
         *out++ = '\n';
         i += i + 1 < raw.size() && raw[i + 1] == '\n' ? 2 : 1;
-        continue;
       }
-      *out++ = raw[i++];
+      if (cr < i) cr = next('\r', i);
     }
-    Run(std::string_view(from, static_cast<size_t>(out - from)));
+    return std::string_view(from, static_cast<size_t>(out - from));
   }
 
   void Run(std::string_view run) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,81 @@ TEST(NotesXmlReader, StripBomDropsOnlyALeadingMark) {
   EXPECT_EQ(StripBom(kBom), "");
   EXPECT_EQ(StripBom("<a/>" + kBom), "<a/>" + kBom);
   EXPECT_EQ(StripBom("\xEF\xBB"), "\xEF\xBB");
+}
+
+// A file as this app writes it is read by matching its fixed form, and where it departs from
+// that form the general reading takes over. Each document is read both ways (the general reading
+// alone for the same bytes under a declaration of the same length in other letters) and must
+// give the same records or the same error.
+TEST(NotesXmlReader, TheFileAsWrittenReadsAsAnyOtherDocument) {
+  const NotesData records = Cats({
+      {0, 3, "Poems & <songs>",
+       NoteList({{0, 2, "a &lt; b", "one\r\ntwo & three"},
+                 {-7, 4, "", std::nullopt},
+                 {1, 1, " \n ", "x"}})},
+      {1, 4, std::nullopt, nullptr},
+      {0, 0, "", NoteList({})},
+      {2, 2, "last", NoteList({{0, 0, "t", "&amp;"}})},
+  });
+  const std::string written = WriteNotesXml(records);
+  ASSERT_NE(written.find(kDecl), std::string::npos);
+  const struct {
+    const char* what;
+    std::string from, to;  // the first `from` becomes `to`
+  } cases[] = {
+      {"as written", "", ""},
+      {"a comment after a decoded title", "</shorttext><fulltext>one",
+       "</shorttext><!-- c --><fulltext>one"},
+      {"white space between two notes", "</Notes><Notes>", "</Notes>\n  <Notes>"},
+      {"an integer with spaces", "<menu>-7</menu>", "<menu> -7 </menu>"},
+      {"a word in an integer", "<color>4</color>", "<color>four</color>"},
+      {"a mismatched end tag", "</name>", "</nam>"},
+      {"a note list not closed", "</_Note></Category><Category><menu>1",
+       "</Category><Category><menu>1"},
+      {"an unknown element after an emptied list", "<_Note /></Category>",
+       "<_Note /><extra>1</extra></Category>"},
+      {"a repeated colour", "<color>2</color><shorttext>a",
+       "<color>2</color><color>3</color><shorttext>a"},
+      {"elements in another order", "<Category><menu>1</menu><color>4</color>",
+       "<Category><color>4</color><menu>1</menu>"},
+      {"CDATA in a text", "<fulltext>x</fulltext>", "<fulltext><![CDATA[<x>]]></fulltext>"},
+      {"a character reference another program wrote", "<name>last</name>", "<name>l&#97;st</name>"},
+      {"a category in a default namespace", "<Category><menu>2", "<Category xmlns=\"u\"><menu>2"},
+      {"a second category list", "</_Cat></NotesData>",
+       "</_Cat><_Cat><Category><name>again</name></Category></_Cat></NotesData>"},
+      {"white space after the root", "</NotesData>", "</NotesData>\n"},
+      {"text after the root", "</NotesData>", "</NotesData>x"},
+      {"cut off inside a note", "<shorttext>t</shorttext><fulltext>&amp;amp;</fulltext></Notes>",
+       "<shorttext>t</shorttext><fulltext>&amp;amp;"},
+  };
+  struct Outcome {
+    std::optional<NotesData> records;
+    std::string error;
+  };
+  auto read = [](const std::string& text) {
+    try {
+      return Outcome{ReadNotesXml(text), {}};
+    } catch (const NotesXmlError& e) {
+      return Outcome{std::nullopt, e.what()};
+    }
+  };
+  NotesData expected = records;
+  (*expected._Cat)[0]._Note = NoteList(
+      {{0, 2, "a &lt; b", "one\ntwo & three"}, {-7, 4, "", std::nullopt}, {1, 1, "", "x"}});
+  EXPECT_EQ(ReadNotesXml(written), expected);
+  for (const auto& c : cases) {
+    std::string text = written;
+    if (!c.from.empty()) {
+      const size_t at = text.find(c.from);
+      ASSERT_NE(at, std::string::npos) << c.what;
+      text.replace(at, c.from.size(), c.to);
+    }
+    std::string general = text;
+    general.replace(general.find("utf-8"), 5, "UTF-8");
+    const Outcome own = read(text), other = read(general);
+    EXPECT_EQ(own.error, other.error) << c.what;
+    EXPECT_TRUE(own.records == other.records) << c.what;
+  }
 }
 
 // Read in place, the texts view the buffer (decoded in it); the records must keep it alive.
