@@ -7,7 +7,6 @@
 #include "core/UsageEvents.h"
 #include "core/lng.h"
 #include "platform/android/SystemLanguage.h"
-#include "platform/engine/AudioSource.h"
 #include "platform/engine/Dropdown.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -80,9 +79,7 @@ void start::StoreChoice() {
 void start::btnSave() {
   // The choice is made once: taps during the load would only repeat the event.
   if (loadStarted_) return;
-  if (Global(engine()).snd() == 0)
-    if (platform::GameObject* click = engine().Find("click"))
-      if (auto* sound = click->GetComponent<platform::AudioSource>()) sound->Play();
+  PlaySound(engine(), "click");
   // The language chosen, rather than the 0 that "LANGUAGE" still holds on a first launch.
   ReportEvent(engine(), "lng", (dropdown ? dropdown->value() : 1) + 1);
   StoreChoice();

@@ -28,7 +28,7 @@ for scene in glob.glob(f"{root}/assets/scenes/*.json"):
 # The helpers that take an object's name or path, with the literal names among their arguments.
 # SetButtonLabel takes the stem of a button's two labels, "<stem>2" and "<stem>1".
 CALLS = re.compile(r"\b(Find|FindPath|Resolve|SetText|SetShownLabel|SetButtonLabel|Show|TextOf|"
-                   r"FieldOf|Play|Below)\(([^;{]*)")
+                   r"FieldOf|Play|PlaySound|Below)\(([^;{]*)")
 NAME = re.compile(r'"([A-Za-z0-9_][A-Za-z0-9_/ \-]*)"')
 FOLDERS = ("core", "screen", "speech", "services", "notes")
 
