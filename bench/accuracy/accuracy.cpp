@@ -21,6 +21,7 @@
 #include "platform/audio/AudioResample.h"
 #include "platform/audio/WavFile.h"
 #include "speechd/Decoder.h"
+#include "speechd/UserWords.h"
 
 namespace {
 
@@ -122,9 +123,10 @@ int Usage() {
                "usage: bench_accuracy --sentences DIR --clips DIR [--model DIR] [--threads N]\n"
                "  [--parts dev,held-out] [--voices rms,awb,slt,kal,espeak]\n"
                "  [--conditions clean,noisy] [--every N] [--set -name=value]... [--no-trim]\n"
-               "  [--level]\n"
+               "  [--level] [--words FILE]\n"
                "  [--errors]\n"
-               "--every N takes every Nth sentence, for quicker trials.\n");
+               "--every N takes every Nth sentence, for quicker trials. --words: a words file\n"
+               "as voicenotes-speechd --words takes it.\n");
   return 2;
 }
 
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
       const size_t eq = setting.find('=');
       if (eq == std::string::npos) return Usage();
       settings.engine.emplace_back(setting.substr(0, eq), setting.substr(eq + 1));
+    } else if (arg == "--words" && hasValue) {
+      settings.words = vn::speechd::ReadUserWords(argv[++i]);
     } else if (arg == "--no-trim") {
       settings.trimSilence = false;
     } else if (arg == "--level") {

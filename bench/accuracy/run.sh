@@ -38,7 +38,7 @@ if [ "${ACCURACY_MAKE_CLIP:-}" = 1 ]; then
 fi
 
 for voice in rms awb slt kal espeak; do mkdir -p "$clips/$voice"; done
-for part in dev held-out; do
+for part in dev held-out names; do
   n=0
   while IFS= read -r text; do
     n=$((n + 1))

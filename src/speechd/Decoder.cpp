@@ -1,9 +1,13 @@
 #include "speechd/Decoder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -20,6 +24,16 @@ namespace {
 
 constexpr const char* kHintSearch = "hints";
 constexpr double kFrameSeconds = 0.01;  // the model's frame rate is 100 per second
+
+// The library's language model breaks when more than a few words are added to it (past ten,
+// its lookups read outside their tables and the decoder crashes), so a word the dictionary
+// lacks goes in as one more pronunciation of a name the model knows: in the language model it
+// takes that name's place, and the transcript gives it back as the user's word. A favoured word
+// stands in for a common name, any other for a rarer one.
+constexpr const char* kFavouredStandIn = "john";  // unigram log10 -4.1
+constexpr const char* kPlainStandIn = "karen";    // -5.1, about a word added with no weight
+// Far above the dictionary's own numbered pronunciations ("read(2)").
+constexpr int kFirstAddedVariant = 1000;
 
 bool IsFiller(std::string_view word) {
   return word.empty() || word.front() == '<' || word.front() == '[' || word.front() == '+';
@@ -175,6 +189,60 @@ Decoder::Decoder(const ModelPaths& model, const DecoderSettings& settings) : set
   if (!ps_) throw DecoderError("cannot load the speech model from " + model.hmm.string());
   const char* search = ps_get_search(ps_);
   dictationSearch_ = search ? search : "";
+  AddWords(model.dict, settings_.words);
+}
+
+void Decoder::AddWords(const std::filesystem::path& dictionary,
+                       const std::vector<UserWord>& words) {
+  std::string lines;
+  int variant = kFirstAddedVariant;
+  for (const UserWord& word : words) {
+    if (HasWord(word.text)) continue;
+    const std::string phones = Pronounce(word.text);
+    const char* standIn = word.favoured ? kFavouredStandIn : kPlainStandIn;
+    if (phones.empty() || !HasWord(standIn)) continue;
+    std::string entry = std::string(standIn) + "(" + std::to_string(variant++) + ")";
+    lines += entry + " " + phones + "\n";
+    added_.emplace(std::move(entry), word.text);
+  }
+  if (added_.empty()) return;
+
+  // The library reads a dictionary only from a file: the model's, with the added words after it.
+  std::string path = (std::filesystem::temp_directory_path() / "vn-speechd-dict-XXXXXX").string();
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) throw DecoderError("cannot make a file for the added words");
+  ::close(fd);
+  struct Remove {
+    const std::string& path;
+    ~Remove() { ::unlink(path.c_str()); }
+  } remove{path};
+  {
+    std::ifstream in(dictionary, std::ios::binary);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf() << lines;
+    if (!in || !out.flush()) throw DecoderError("cannot write the dictionary with the added words");
+  }
+  if (ps_load_dict(ps_, path.c_str(), nullptr, nullptr) < 0)
+    throw DecoderError("the decoder refused the dictionary with the added words");
+  addedWords_ = added_.size();
+  spdlog::info("{} word(s) of the user's added to the dictionary", addedWords_);
+}
+
+std::string Decoder::WordOf(std::string_view decoded) const {
+  if (const auto it = added_.find(std::string(decoded)); it != added_.end()) return it->second;
+  return BaseWord(decoded);
+}
+
+// The words of a path, fillers left out; an added word's entry becomes the word.
+std::string Decoder::Transcript(ps_seg_t* seg) const {
+  std::string out;
+  for (; seg; seg = ps_seg_next(seg)) {
+    const char* word = ps_seg_word(seg);
+    if (!word || IsFiller(word)) continue;
+    if (!out.empty()) out += ' ';
+    out += WordOf(word);
+  }
+  return out;
 }
 
 Decoder::~Decoder() {
@@ -216,7 +284,8 @@ Hypothesis Decoder::Best() {
   int32 score = 0;
   const char* hyp = ps_get_hyp(ps_, &score);
   if (!hyp) return best;
-  best.transcript = JoinWords(hyp);
+  // The hypothesis names each word by its base form, which for an added word is its stand-in.
+  best.transcript = added_.empty() ? JoinWords(hyp) : Transcript(ps_seg_iter(ps_));
   if (best.transcript.empty()) return best;
 
   logmath_t* lmath = ps_get_logmath(ps_);
@@ -229,7 +298,7 @@ Hypothesis Decoder::Best() {
     if (!word || IsFiller(word)) continue;
     int sf = 0, ef = 0;
     ps_seg_frames(seg, &sf, &ef);
-    best.words.push_back({BaseWord(word), offsetSeconds_ + sf * kFrameSeconds,
+    best.words.push_back({WordOf(word), offsetSeconds_ + sf * kFrameSeconds,
                           offsetSeconds_ + (ef + 1) * kFrameSeconds});
     posteriorSum += logmath_exp(lmath, posterior);
     ++words;
@@ -257,7 +326,7 @@ Dictation Decoder::Dictate(std::span<const std::int16_t> pcm, int maxAlternative
     int32 score = 0;
     const char* hyp = ps_nbest_hyp(nbest, &score);
     if (hyp) {
-      std::string text = JoinWords(hyp);
+      std::string text = added_.empty() ? JoinWords(hyp) : Transcript(ps_nbest_seg(nbest));
       bool known = text.empty() || text == out.best.transcript;
       for (const auto& a : out.alternatives) known = known || a == text;
       if (!known) out.alternatives.push_back(std::move(text));

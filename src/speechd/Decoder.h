@@ -6,10 +6,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "speechd/UserWords.h"
+
 struct ps_decoder_s;
+struct ps_seg_s;
 
 namespace vn::speechd {
 
@@ -37,6 +41,9 @@ struct DecoderSettings {
   // Bring the speech to one level first: off, since on held-out flite speech it added word
   // errors (rms 6.5% to 7.7%, slt 19.2% to 20.9%), and speech at -34 dB decodes as it is.
   bool normaliseLevel = false;
+  // Words of the user's notes: those the dictionary lacks are added with a pronunciation, once,
+  // here, so every clip meets the same language model. Words already in it are left alone.
+  std::vector<UserWord> words;
 };
 
 struct WordTiming {
@@ -80,6 +87,8 @@ class Decoder {
                           const std::vector<std::string>& phrases);
 
   bool HasWord(std::string_view lowerCaseWord) const;
+  // How many of the settings' words were added to the dictionary.
+  size_t addedWords() const { return addedWords_; }
 
   // Sends the library's warnings and errors to our log and drops its chatter. Call once,
   // before any decoder exists.
@@ -94,12 +103,18 @@ class Decoder {
   void Run(std::span<const std::int16_t> pcm16k);
   Hypothesis Best();
   void SetGrammar(const std::string& jsgf);
+  void AddWords(const std::filesystem::path& dictionary, const std::vector<UserWord>& words);
+  std::string WordOf(std::string_view decoded) const;
+  std::string Transcript(ps_seg_s* segments) const;
 
   DecoderSettings settings_;
   std::vector<std::string> args_;
   double offsetSeconds_ = 0;  // where the decoded part of the last clip starts
   ps_decoder_s* ps_ = nullptr;
   std::string dictationSearch_;
+  size_t addedWords_ = 0;
+  // The dictionary's entries for the added words ("karen(1001)") and the words they stand for.
+  std::unordered_map<std::string, std::string> added_;
 };
 
 }  // namespace vn::speechd

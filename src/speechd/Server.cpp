@@ -41,6 +41,12 @@ ApiError Busy() {
 }
 
 // Runs the decode; any failure becomes an ApiError.
+DecoderSettings WithWords(const std::vector<UserWord>& words) {
+  DecoderSettings settings;
+  settings.words = words;
+  return settings;
+}
+
 nlohmann::json Decode(Decoder* decoder, const RecognizeJob& job) {
   if (!decoder)
     throw ApiError(500, "INTERNAL", "Offline recognition could not load its speech model.");
@@ -141,7 +147,8 @@ Server::Server(ServerOptions options)
       keys_(std::make_shared<KeyRing>(AllKeys(options_))),
       metrics_(std::make_unique<Metrics>()),
       operations_(std::make_unique<Operations>(options_.operationTtl)),
-      pool_(std::make_unique<WorkerPool>(options_.model, options_.workers, options_.waiting)) {
+      pool_(std::make_unique<WorkerPool>(options_.model, options_.workers, options_.waiting,
+                                         WithWords(options_.words))) {
   Metrics* metrics = metrics_.get();
   auto http = std::make_unique<GuardedHttpServer>(
       options_.limits, [metrics] { metrics->CountRefusedConnection(); },

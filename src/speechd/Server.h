@@ -25,8 +25,9 @@ struct ServerOptions {
   std::string key;             // requests must carry it (or one of `keys`) as ?key= or header
   std::vector<NamedKey> keys;  // named keys, as a key file gives them
   ModelPaths model;
-  int workers = 1;  // decodes at once, one decoder (about 110 MB) each
-  int waiting = 4;  // decodes that may wait for a worker; more are answered 429
+  std::vector<UserWord> words;  // the user's words, which every decoder is set up with
+  int workers = 1;              // decodes at once, one decoder (about 110 MB) each
+  int waiting = 4;              // decodes that may wait for a worker; more are answered 429
   std::chrono::milliseconds operationTtl{std::chrono::minutes(10)};
   std::size_t maxBody = std::size_t{10} * 1024 * 1024;  // the service's request limit
   ConnectionLimits limits;

@@ -6,8 +6,9 @@
 
 namespace vn::speechd {
 
-WorkerPool::WorkerPool(ModelPaths model, int workers, int waiting)
+WorkerPool::WorkerPool(ModelPaths model, int workers, int waiting, DecoderSettings settings)
     : model_(std::move(model)),
+      settings_(std::move(settings)),
       capacity_(static_cast<size_t>(std::max(workers, 1) + std::max(waiting, 0))),
       loading_(static_cast<size_t>(std::max(workers, 1))) {
   for (int i = 0; i < std::max(workers, 1); ++i) threads_.emplace_back([this] { Run(); });
@@ -51,7 +52,7 @@ std::string WorkerPool::WaitLoaded() {
 void WorkerPool::Run() {
   std::unique_ptr<Decoder> decoder;
   try {
-    decoder = std::make_unique<Decoder>(model_);
+    decoder = std::make_unique<Decoder>(model_, settings_);
   } catch (const DecoderError& e) {
     spdlog::error("{}", e.what());
     std::lock_guard lock(mutex_);

@@ -20,7 +20,7 @@ class WorkerPool {
   // A task gets its thread's decoder, or nullptr when that decoder could not be loaded.
   using Task = std::function<void(Decoder*)>;
 
-  WorkerPool(ModelPaths model, int workers, int waiting);
+  WorkerPool(ModelPaths model, int workers, int waiting, DecoderSettings settings = {});
   // Runs what was accepted, then joins the threads.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -43,6 +43,7 @@ class WorkerPool {
   void Run();
 
   ModelPaths model_;
+  DecoderSettings settings_;
   size_t capacity_;
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include "speechd/Server.h"
+#include "speechd/UserWords.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ int Run(int argc, char** argv) {
       "--key-file (lines of `name key`, read again on SIGHUP, private to its owner), never "
       "from the command line."};
   std::string listen = "127.0.0.1:0", keyFile, modelDir = "/usr/share/pocketsphinx/model/en-us";
+  std::string wordsFile;
   vn::speechd::ServerOptions options;
   double ttlSeconds = 600, drainSeconds = 30;
   bool exitWithStdin = false;
@@ -74,6 +76,9 @@ int Run(int argc, char** argv) {
   cli.add_option("--key-file", keyFile,
                  "file of `name key` lines (default: speechd.keys in $CREDENTIALS_DIRECTORY)");
   cli.add_option("--model", modelDir, "PocketSphinx en-US model folder")->capture_default_str();
+  cli.add_option("--words", wordsFile,
+                 "the user's words, one a line (\"+word\" for a favoured one): those the "
+                 "dictionary lacks are pronounced and added, read once at start");
   cli.add_option("--workers", options.workers, "decodes at once")
       ->check(CLI::Range(1, 64))
       ->capture_default_str();
@@ -122,6 +127,14 @@ int Run(int argc, char** argv) {
     return 2;
   }
   options.model = vn::speechd::ModelPaths::EnglishUnder(modelDir);
+  if (!wordsFile.empty()) {
+    try {
+      options.words = vn::speechd::ReadUserWords(wordsFile);
+    } catch (const std::exception& e) {
+      std::cerr << "voicenotes-speechd: --words: " << e.what() << '\n';
+      return 2;
+    }
+  }
   options.operationTtl = std::chrono::milliseconds(std::llround(ttlSeconds * 1000.0));
 
   // Signals are taken by a thread of their own, so they stop the server cleanly.

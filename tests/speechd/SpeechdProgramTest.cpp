@@ -117,5 +117,27 @@ TEST(SpeechdProgram, TheKeyComesFromTheEnvironmentOrAFileAndNothingElse) {
   EXPECT_EQ(RunStatus(withFile + " --model " + dir + "/no-model"), 3);
 }
 
+TEST(SpeechdProgram, AWordsFileIsReadAtStartOrTheStartFails) {
+  const std::string program = VN_SPEECHD_PATH;
+  const std::string dir = ::testing::TempDir();
+  const std::string run = "VOICENOTES_SPEECHD_KEY=k " + program + " --exit-with-stdin";
+  EXPECT_EQ(RunStatus(run + " --words " + dir + "/no-words-here"), 2);
+
+  SpeechClips clips;
+  const std::string words = dir + "/speechd-words";
+  std::ofstream(words) << "+kwintessa\nsarah\n";
+  OfflineRecognizer::Options options = ThisBuild();
+  options.arguments = {"--words", words};
+  auto recognizer = OfflineRecognizer::Start(options);
+  httplib::Client client(recognizer->baseUrl());
+  client.set_read_timeout(60, 0);
+  const std::string body = RequestFor(clips.Flite("please call kwintessa tomorrow")).dump();
+  auto reply =
+      client.Post("/v1/speech:recognize?key=" + recognizer->key(), body, "application/json");
+  ASSERT_TRUE(reply);
+  const HttpReply heard{reply->status, nlohmann::json::parse(reply->body), reply->body};
+  EXPECT_EQ(heard.Top(), "please call kwintessa tomorrow") << reply->body;
+}
+
 }  // namespace
 }  // namespace vn::testing_support

@@ -62,15 +62,19 @@ TEST(SpeechdRecognize, SilenceAnswersWithoutResults) {
   EXPECT_EQ(reply.body["totalBilledTime"], "2s");
 }
 
+// Also with words of the user's notes, which the decoders take in once, at their start.
 TEST(SpeechdRecognize, TheSameClipGivesTheSameReplyTwiceAndAfterOtherClips) {
   SpeechClips clips;
-  LocalSpeechd speechd;
+  speechd::ServerOptions options = TestServerOptions();
+  options.words = {{"kwintessa", false}, {"brennick", true}};
+  LocalSpeechd speechd(std::move(options));
   const json dentist = RequestFor(clips.Flite("please call the dentist"), 16000, "en-US", 4);
   const json milk = RequestFor(clips.Espeak("buy milk and bread after work"), 16000, "en-US", 4);
   const json silence = RequestFor(clips.Silence(2), 16000, "en-US", 4);
+  const json name = RequestFor(clips.Flite("please call kwintessa tomorrow"), 16000, "en-US", 4);
   const json first = WithoutRequestId(speechd.Post(kRecognize, dentist).body);
   ASSERT_TRUE(first.contains("results")) << first.dump();
-  for (const json* between : {&dentist, &milk, &silence, &milk}) {
+  for (const json* between : {&dentist, &milk, &silence, &name, &milk}) {
     speechd.Post(kRecognize, *between);
     EXPECT_EQ(WithoutRequestId(speechd.Post(kRecognize, dentist).body), first);
   }
