@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/NotesSettings.h"
+#include "app/RecognizerWords.h"
 #include "app/ServiceSettings.h"
 #include "app/SettingsFile.h"
 #include "app/ShareSettings.h"
@@ -146,7 +147,9 @@ App::App(const AppOptions& options) : options_(options) {
   auto speech = std::make_shared<SpeechSettings>(std::move(settings.speech));
   // Started before any scene, so its decoders have loaded by the first dictation.
   if (options_.offlineRecognizer) {
-    offline_ = UseOfflineRecognizerWithoutKey(*speech);
+    OfflineRecognizer::Options recognizer;
+    recognizer.wordsFile = folder->path() / "recognizer-words.txt";
+    offline_ = UseOfflineRecognizerWithoutKey(*speech, recognizer);
     if (!speech->unavailable.empty()) spdlog::warn("{}", speech->unavailable);
     if (offline_) {
       // The speech client follows it; each frame notices a child that went away.
@@ -163,6 +166,10 @@ App::App(const AppOptions& options) : options_(options) {
                                return platform::kNeverDue;
                            }
                          });
+      // The child read the words written last run; these, of the notes as they are now, are
+      // for its next start. On a thread: the notes file may be large.
+      recognizerWords_ = WriteRecognizerWordsInBackground(folder->NotesFile("SaveData.xml"),
+                                                          recognizer.wordsFile);
     }
   }
   engine_->services().Set(speech);

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -85,6 +86,7 @@ class App {
   // Held while the app runs, so that `notes import` refuses to write behind its back.
   std::unique_ptr<DataFolderLock> lock_;
   std::shared_ptr<OfflineRecognizer> offline_;  // outlives the engine, which may still send
+  std::jthread recognizerWords_;                // writes the recognizer's words file
   // The behaviour types its scenes may name; its own, so apps and tests never share one.
   platform::BehaviourRegistry registry_;
   std::unique_ptr<platform::Engine> engine_;

@@ -105,6 +105,11 @@ OfflineRecognizer::Child OfflineRecognizer::Spawn() const {
   std::vector<std::string> args = {programText,         "--listen",    "127.0.0.1:0",
                                    "--exit-with-stdin", "--log-level", "warn"};
   args.insert(args.end(), options_.arguments.begin(), options_.arguments.end());
+  if (std::error_code ec;
+      !options_.wordsFile.empty() && std::filesystem::is_regular_file(options_.wordsFile, ec)) {
+    args.push_back("--words");
+    args.push_back(options_.wordsFile.string());
+  }
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());

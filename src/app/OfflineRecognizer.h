@@ -28,6 +28,9 @@ class OfflineRecognizer : public LocalRecognizer {
   struct Options {
     std::filesystem::path program;       // empty: FindSpeechdProgram()
     std::vector<std::string> arguments;  // added to the child's command line
+    // The user's words (see RecognizerWords.h), passed with --words to each child started
+    // while the file exists: a restart picks up words written since the last start.
+    std::filesystem::path wordsFile;
     std::chrono::milliseconds startTimeout{10'000};
     // The pause before the first restart, doubled after each try up to longestPause.
     std::chrono::milliseconds firstPause{500};
