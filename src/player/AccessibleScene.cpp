@@ -73,16 +73,12 @@ std::optional<Icon> IconOf(std::string_view name) {
   return std::nullopt;
 }
 
-bool Shown(const GameObject& o) {
-  return o.activeSelf() && !o.destroyPending();
-}
-
 // The first shown, non-empty label at or below `object`.
 std::string LabelBelow(const GameObject& object) {
   if (const auto* text = object.GetComponent<platform::Text>(); text && !text->text.empty())
     return text->text;
   for (const auto& child : object.children())
-    if (Shown(*child))
+    if (child->activeAndLive())
       if (std::string label = LabelBelow(*child); !label.empty()) return label;
   return {};
 }
@@ -216,11 +212,11 @@ class SceneAccessible : public QAccessibleWidget {
         return out;
       }
       for (GameObject* root : engine().Roots())
-        if (Shown(*root)) Collect(*root, out);
+        if (root->activeAndLive()) Collect(*root, out);
       return out;
     }
     for (const auto& child : object->children())
-      if (Shown(*child)) Collect(*child, out);
+      if (child->activeAndLive()) Collect(*child, out);
     return out;
   }
 
@@ -254,7 +250,7 @@ class SceneAccessible : public QAccessibleWidget {
       return;
     }
     for (const auto& child : o.children())
-      if (Shown(*child)) Collect(*child, out);
+      if (child->activeAndLive()) Collect(*child, out);
   }
   // Nodes whose objects are gone go with them.
   void Prune() const {

@@ -23,10 +23,6 @@ bool CatchesPresses(const platform::GameObject& object) {
          object.HasComponent(ComponentKind::Dropdown);
 }
 
-bool Shown(const platform::GameObject& object) {
-  return object.activeSelf() && !object.destroyPending();
-}
-
 QRectF ToQt(const platform::Rect& r) {
   return QRectF(r.x, r.y, r.width, r.height);
 }
@@ -65,7 +61,7 @@ bool CanvasLayout::Update(platform::Engine& engine, QSize windowSize) {
   const QTransform canvas(scale_, 0.0, 0.0, -scale_, column_.left(), column_.bottom());
   const platform::Rect whole{0.0f, 0.0f, width_, height_};
   for (platform::GameObject* root : roots_) {
-    if (!Shown(*root)) continue;
+    if (!root->activeAndLive()) continue;
     platform::ResolveLayout(*root, whole, seen_);
     Place(*root, canvas, {});
   }
@@ -119,7 +115,7 @@ void CanvasLayout::PlaceChildren(platform::GameObject& object, const QTransform&
   }
   for (size_t i = first; i < last; ++i) {
     platform::GameObject& child = *object.GetChild(i);
-    if (!Shown(child)) continue;
+    if (!child.activeAndLive()) continue;
     if (clip && !transform.mapRect(ToQt(child.rect().layout.bounds)).intersects(*clip)) continue;
     Place(child, transform, clip);
   }

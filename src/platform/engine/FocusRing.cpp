@@ -24,10 +24,6 @@ constexpr float kSlack = 0.5f;
 // Controls out of reach that get the focus back, newest last; enough for windows over windows.
 constexpr size_t kRemembered = 8;
 
-bool Shown(const GameObject& o) {
-  return o.activeSelf() && !o.destroyPending();
-}
-
 bool CatchesPresses(const GameObject& o) {
   return o.HasComponent(ComponentKind::Image) || o.HasComponent(ComponentKind::Button) ||
          o.HasComponent(ComponentKind::InputField) || o.HasComponent(ComponentKind::Dropdown);
@@ -111,13 +107,13 @@ std::vector<FocusRing::Entry> FocusRing::Entries(std::vector<GameObject*>* layer
   const std::uint64_t generation = CloseGeneration();
   const std::vector<GameObject*> roots = engine_.Roots();
   for (GameObject* root : roots)
-    if (Shown(*root)) ResolveLayout(*root, whole, generation);
+    if (root->activeAndLive()) ResolveLayout(*root, whole, generation);
 
   std::vector<Entry> all;
   const GameObject* window = nullptr;
   std::vector<GameObject*> viewports;
   auto visit = [&](auto& self, GameObject& o) -> void {
-    if (!Shown(o)) return;
+    if (!o.activeAndLive()) return;
     const Rect& r = o.rect().layout.rect;
     if (CatchesPresses(o) && Covers(r, width, height)) {
       window = &o;

@@ -44,6 +44,9 @@ class GameObject : public Object {
   void SetActive(bool active);
   // Shown: this object and every ancestor are active.
   bool activeInHierarchy() const;
+  // Active itself and not about to be destroyed: what a walk down from a shown object asks of
+  // each child before going into it.
+  bool activeAndLive() const { return active_ && !destroy_pending_; }
 
   GameObject* parent() const { return parent_; }
   size_t childCount() const { return children_.size(); }

@@ -32,10 +32,6 @@ Rect ScaledAbout(const Rect& r, const Rect& about, const Vector3& scale) {
   return Rect{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
 }
 
-bool Shown(const GameObject& o) {
-  return o.activeSelf() && !o.destroyPending();
-}
-
 }  // namespace
 
 void ResolveLayout(GameObject& object, const Rect& parent, std::uint64_t generation) {
@@ -63,7 +59,7 @@ void ResolveLayout(GameObject& object, const Rect& parent, std::uint64_t generat
   float top = std::numeric_limits<float>::infinity();
   for (size_t i = 0; i < count; ++i) {
     GameObject& child = *object.GetChild(i);
-    if (Shown(child)) {
+    if (child.activeAndLive()) {
       ResolveLayout(child, own, generation);
       const Rect& b = child.rect().layout.bounds;
       c.content = c.hasContent ? Union(c.content, b) : b;
