@@ -142,10 +142,9 @@ std::int32_t IntOf(std::string_view name, std::string_view text) {
 
 class Reader {
  public:
-  Reader(std::shared_ptr<std::string> bytes, size_t skipped)
-      : owner_(std::move(bytes)),
-        base_(owner_->data() + skipped),
-        text_(base_, owner_->size() - skipped) {}
+  // `text` lies inside what `owner` keeps alive.
+  Reader(std::shared_ptr<const void> owner, char* text, size_t size)
+      : owner_(std::move(owner)), base_(text), text_(text, size) {}
 
   NotesData Read() {
     // XML cannot hold NUL, and our writer never writes one: the document ends at the first,
@@ -565,7 +564,7 @@ class Reader {
     if (element.role == Role::IntField || element.role == Role::TextField) element.AddRun(run);
   }
 
-  std::shared_ptr<std::string> owner_;
+  std::shared_ptr<const void> owner_;
   char* base_;
   std::string_view text_;  // the document after its byte-order mark
   size_t at_ = 0;
@@ -589,8 +588,15 @@ NotesData ReadNotesXml(std::string_view text) {
 }
 
 NotesData ReadNotesXmlInPlace(std::shared_ptr<std::string> bytes) {
-  const size_t skipped = bytes->size() - StripBom(*bytes).size();
-  Reader reader(std::move(bytes), skipped);
+  char* const data = bytes->data();
+  const size_t size = bytes->size();
+  return ReadNotesXmlInPlace(std::shared_ptr<char>(std::move(bytes), data), size);
+}
+
+NotesData ReadNotesXmlInPlace(std::shared_ptr<char> bytes, size_t size) {
+  const size_t skipped = size - StripBom(std::string_view(bytes.get(), size)).size();
+  char* const text = bytes.get() + skipped;
+  Reader reader(std::move(bytes), text, size - skipped);
   return reader.Read();
 }
 

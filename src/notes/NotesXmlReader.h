@@ -28,5 +28,7 @@ NotesData ReadNotesXml(std::string_view text);
 // The same, parsing `bytes` in place: the records' texts are views into it (it is changed, and
 // kept alive as long as one of them is), so a large file costs no copy of its texts.
 NotesData ReadNotesXmlInPlace(std::shared_ptr<std::string> bytes);
+// The same for the `size` bytes at `bytes`.
+NotesData ReadNotesXmlInPlace(std::shared_ptr<char> bytes, size_t size);
 
 }  // namespace vn

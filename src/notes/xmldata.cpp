@@ -223,7 +223,7 @@ bool xmldata::btnLoadXML() {
   }
   try {
     const platform::FileStamp stamp = platform::FileStamp::Of(FilePath());
-    auto read = platform::ReadWholeFile(FilePath());
+    auto read = platform::ReadFileBuffer(FilePath());
     if (!read.ok) {
       if (!read.missing) {
         KeepUnloadable(read.error);
@@ -234,13 +234,13 @@ bool xmldata::btnLoadXML() {
       ndata._Cat = NoCategories();
       return false;
     }
-    if (StripBom(read.bytes).empty()) {
+    if (StripBom(std::string_view(read.bytes.get(), read.size)).empty()) {
       engine().log().Error("can't deserialize");
       return false;
     }
     // Parsed in the buffer it was read into, which the records' texts then view: the load keeps
     // no second copy of the file.
-    ndata = ReadNotesXmlInPlace(std::make_shared<std::string>(std::move(read.bytes)));
+    ndata = ReadNotesXmlInPlace(std::move(read.bytes), read.size);
     if (sync_) sync_->Loaded(ndata, stamp);
   } catch (const std::bad_alloc&) {
     KeepUnloadable("out of memory while loading it");

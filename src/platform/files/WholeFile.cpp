@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include <climits>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace vn::platform {
 
@@ -172,6 +175,73 @@ FileRead ReadWholeFile(const std::filesystem::path& path, size_t limit) {
   }
   result.ok = true;
   return result;
+}
+
+FileBuffer ReadFileBuffer(const std::filesystem::path& path, size_t limit) {
+  // Smaller files, what is not a regular file, and every failure, read as ReadWholeFile reads.
+  auto whole = [&] {
+    FileRead read = ReadWholeFile(path, limit);
+    FileBuffer result{read.ok, read.missing, nullptr, 0, std::move(read.error)};
+    if (read.ok) {
+      auto text = std::make_shared<std::string>(std::move(read.bytes));
+      result.size = text->size();
+      result.bytes = std::shared_ptr<char>(text, text->data());
+    }
+    return result;
+  };
+  constexpr size_t kPart = size_t{4} << 20;
+  constexpr size_t kPartsAtMost = 4;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<unsigned long long>(info.st_size) < kPart ||
+      static_cast<unsigned long long>(info.st_size) > limit)
+    return whole();
+  const size_t size = static_cast<size_t>(info.st_size);
+  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    FileBuffer result;
+    result.error = "reading " + path.string() + ": out of memory";
+    return result;
+  }
+  std::shared_ptr<char> bytes(static_cast<char*>(memory), [size](char* at) { ::munmap(at, size); });
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t parts = std::min(kPartsAtMost, size / kPart);
+  const size_t step = (size / parts + page - 1) / page * page;
+  std::atomic<int> failure{0};
+  std::atomic<bool> shorter{false};
+  auto fill = [&](size_t from) {
+    const size_t to = std::min(size, from + step);
+    // A kernel without it takes the pages as they are written.
+    ::madvise(bytes.get() + from, to - from, MADV_POPULATE_WRITE);
+    for (size_t at = from; at < to;) {
+      const ssize_t n = ::pread(fd.get(), bytes.get() + at, to - at, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failure = errno;
+      if (n == 0) shorter = true;
+      if (n <= 0) return;
+      at += static_cast<size_t>(n);
+    }
+  };
+  std::vector<std::thread> others;
+  for (size_t from = step; from < size; from += step) {
+    try {
+      others.emplace_back(fill, from);
+    } catch (const std::system_error&) {
+      fill(from);
+    }
+  }
+  fill(0);
+  for (auto& other : others) other.join();
+  if (failure) {
+    FileBuffer result;
+    result.error = Describe("reading", path, failure);
+    return result;
+  }
+  // The file changed its size while it was read: the parts may not fit together.
+  char past = 0;
+  if (shorter || ::pread(fd.get(), &past, 1, static_cast<off_t>(size)) != 0) return whole();
+  return {true, false, std::move(bytes), size, {}};
 }
 
 std::filesystem::path WriteTarget(const std::filesystem::path& path) {

@@ -34,6 +34,20 @@ inline constexpr size_t kReadLimit = size_t{256} << 20;
 // Reads at most `limit` bytes; a longer file, or memory running out, is a failure like any other.
 FileRead ReadWholeFile(const std::filesystem::path& path, size_t limit = kReadLimit);
 
+// A file's bytes in memory of their own, which the reader may change in place.
+struct FileBuffer {
+  bool ok = false;
+  bool missing = false;         // nothing at the path; `ok` is false
+  std::shared_ptr<char> bytes;  // `size` bytes, kept alive by whoever shares them
+  size_t size = 0;
+  std::string error;
+};
+
+// What ReadWholeFile reads, for a large file read at start-up: most of reading a file of many
+// megabytes into fresh memory goes into taking that memory's pages one by one, so a large file's
+// pages are taken at once, in parts filled side by side on threads of their own.
+FileBuffer ReadFileBuffer(const std::filesystem::path& path, size_t limit = kReadLimit);
+
 // Replaces `path` with `bytes` so that a crash or power cut at any moment leaves either the old
 // or the new contents: writes a temporary file beside it, flushes it to disk, renames it over
 // the old file and flushes the folder. On failure the old file is untouched and the temporary
