@@ -6,9 +6,11 @@ The app runs headless on the notes screen with a script whose first command prin
 script starts once the scene's first frame has run, so the time from starting the process to that
 line is the start to the first frame. `--version` is timed to its line the same way. Rounds
 alternate between the two, and the figures are medians.
-  bench/first_frame.py PROGRAM [--notes 100000] [--rounds 15]
+  bench/first_frame.py PROGRAM [OTHER_PROGRAM...] [--notes 100000] [--rounds 15]
 Prints the notes file's size, both medians, the ratio, and the time until the app's process ended.
-A service key is set so that no offline recognizer child starts.
+Further programs (another build, to compare) take their turns in the same rounds and are printed
+after the first, each against its own `--version`. A service key is set so that no offline
+recognizer child starts.
 """
 import argparse
 import os
@@ -50,7 +52,7 @@ def to_first_line(argv, env):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("program")
+    parser.add_argument("programs", nargs="+", metavar="program")
     parser.add_argument("--notes", type=int, default=100000)
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
@@ -63,23 +65,31 @@ def main():
         script = os.path.join(work, "first-frame.txt")
         with open(script, "w") as f:
             f.write("prefs\n")
-        app = [args.program, "--data-dir", data, "--headless", "--scene", "31-05-18",
-               "--pref", "FIRST_RUN=1", "--pref", "LANGUAGE=2", "--script", script]
-        version = [args.program, "--version"]
-        # One of each first, so that the page cache holds the program and the file.
-        to_first_line(version, env)
-        to_first_line(app, env)
-        firsts, ends, versions = [], [], []
+        runs = []
+        for program in args.programs:
+            app = [program, "--data-dir", data, "--headless", "--scene", "31-05-18",
+                   "--pref", "FIRST_RUN=1", "--pref", "LANGUAGE=2", "--script", script]
+            runs.append({"program": program, "app": app, "version": [program, "--version"],
+                         "firsts": [], "ends": [], "versions": []})
+        # One of each first, so that the page cache holds the programs and the file.
+        for run in runs:
+            to_first_line(run["version"], env)
+            to_first_line(run["app"], env)
         for _ in range(args.rounds):
-            versions.append(to_first_line(version, env)[0])
-            first, end = to_first_line(app, env)
-            firsts.append(first)
-            ends.append(end)
+            for run in runs:
+                run["versions"].append(to_first_line(run["version"], env)[0])
+                first, end = to_first_line(run["app"], env)
+                run["firsts"].append(first)
+                run["ends"].append(end)
         size = os.path.getsize(notes)
     ms = lambda values: statistics.median(values) * 1000
     print(f"notes {args.notes}\nfile_bytes {size}\nrounds {args.rounds}")
-    print(f"version_ms {ms(versions):.1f}\nfirst_frame_ms {ms(firsts):.1f}\nexit_ms {ms(ends):.1f}")
-    print(f"ratio {ms(firsts) / ms(versions):.2f}")
+    for run in runs:
+        if len(runs) > 1:
+            print(f"program {run['program']}")
+        print(f"version_ms {ms(run['versions']):.1f}\nfirst_frame_ms {ms(run['firsts']):.1f}\n"
+              f"exit_ms {ms(run['ends']):.1f}")
+        print(f"ratio {ms(run['firsts']) / ms(run['versions']):.2f}")
 
 
 if __name__ == "__main__":
