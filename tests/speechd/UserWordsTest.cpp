@@ -14,7 +14,6 @@ namespace {
 using vn::speechd::Decoder;
 using vn::speechd::DecoderSettings;
 using vn::speechd::ModelPaths;
-using vn::speechd::UserWord;
 using vn::testing_support::SpeechClips;
 
 std::vector<std::int16_t> Pcm(const std::filesystem::path& wav) {
