@@ -152,8 +152,7 @@ void voice::Subscribe() {
   subscribe(client.RecognizerRestartingEvent, [this](bool restarting) {
     // The take is held and goes again by itself once the recognizer is back: say why it waits.
     if (restarting && Shown(wndSucc)) {
-      if (auto* text = wndLoading ? TextOf(wndLoading->Find("Loading/wndLoadingText")) : nullptr)
-        text->text = kRestartingNotice;
+      SetText(wndLoading, "Loading/wndLoadingText", kRestartingNotice);
       Show(wndLoading, true);
     } else if (!restarting) {
       Show(wndLoading, false);
@@ -208,8 +207,7 @@ void voice::ShowRecordWnd() {
     const std::string field = kFieldPath;
     for (const char* part : {"/Text Area/Placeholder", "/Text Area/Text"})
       if (auto* text = TextOf(wndSucc->Find(field + part))) text->fontSize = size;
-    if (auto* placeholder = TextOf(wndSucc->Find(field + "/Text Area/Placeholder")))
-      placeholder->text = Str(1, 5);
+    SetText(wndSucc, field + "/Text Area/Placeholder", Str(1, 5));
   }
   SetText(engine(), "ttl_wnd_create_note", Str(2, 2));
   SetButtonLabel(engine(), "btn_again_txt", Str(2, 8));
@@ -564,8 +562,8 @@ void voice::ShowSendAgain(bool shown) {
   GameObject* button = wndError->Find("Loading/btn_send_again");
   Show(button, shown);
   if (shown)
-    if (auto* text = TextOf(wndError->Find("Loading/btn_send_again/btn_send_again_txt")))
-      text->text = SendAgainLabel(Global(engine()).LANGUAGE());
+    SetText(wndError, "Loading/btn_send_again/btn_send_again_txt",
+            SendAgainLabel(Global(engine()).LANGUAGE()));
 }
 
 void voice::AppendError(const std::string& text) {
@@ -584,7 +582,7 @@ void voice::SetErrorTexts(const std::string& message, const std::string& title) 
     t->scrollOffset = 0.0f;
     t->direction = InterfaceDirection();
   }
-  if (auto* t = TextOf(wndError->Find("Loading/ttl_wnd_error"))) t->text = title;
+  SetText(wndError, "Loading/ttl_wnd_error", title);
 }
 
 }  // namespace vn
