@@ -3,7 +3,7 @@
 // those phrases. The scenes: 30 s of white noise at -60, -45 and -30 dB of full scale, and four
 // flite sentences at -25 dB, 2 s apart, in -45 and in -30 dB noise. The microphone is fed 20 ms a
 // frame, as the runtime tests feed it.
-//   bench_vad_noise [pocketsphinx model folder]
+//   bench_vad_noise [pocketsphinx model folder]   (flags starting with -- are passed over)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -158,7 +158,11 @@ Figures Run(const Scene& scene, VoiceDetector kind, speechd::Decoder& decoder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path model = argc > 1 ? argv[1] : "/usr/share/pocketsphinx/model/en-us";
+  // It prints one table and repeats nothing, so the flags every other benchmark takes
+  // (--benchmark_repetitions=5) are passed over rather than read as the model folder.
+  std::filesystem::path model = "/usr/share/pocketsphinx/model/en-us";
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--", 0) != 0) model = argv[i];
   speechd::Decoder::RouteLibraryLog();
   spdlog::set_level(spdlog::level::err);  // each phrase's request fails: nothing is sent
   speechd::Decoder decoder(speechd::ModelPaths::EnglishUnder(model));
