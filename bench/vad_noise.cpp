@@ -1,6 +1,6 @@
 // Hands-free detectors in steady noise: for each detector ([speech] detector), the phrases it
 // hands over, the share of time it spends in a phrase, and what the offline recognizer makes of
-// those phrases. The scenes: 30 s of white noise at -60, -45 and -30 dB of full scale, and four
+// those phrases. The scenes: 15 s of white noise at -60, -45 and -30 dB of full scale, and four
 // flite sentences at -25 dB, 2 s apart, in -45 and in -30 dB noise. The microphone is fed 20 ms a
 // frame, as the runtime tests feed it.
 //   bench_vad_noise [pocketsphinx model folder]   (flags starting with -- are passed over)
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   std::vector<Scene> scenes;
   for (double db : {-60.0, -45.0, -30.0})
     scenes.push_back(
-        {"noise " + std::to_string(static_cast<int>(db)) + " dB", noise(db, 30 * kRate), {}});
+        {"noise " + std::to_string(static_cast<int>(db)) + " dB", noise(db, 15 * kRate), {}});
 
   const std::vector<std::string> sentences = {
       "please call the dentist", "buy milk and bread after work",
