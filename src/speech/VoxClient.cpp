@@ -267,25 +267,24 @@ long VoxClient::SendParts(LongTake& take, const Contexts* contexts, LanguageCode
   return take.index;
 }
 
-VoxClient::Part* VoxClient::FindPart(long request, LongTake** owner) {
+template <class Matches>
+VoxClient::Part* VoxClient::FindSentPart(const Matches& matches, LongTake** owner) {
   for (LongTake& take : longTakes_)
     for (Part& part : take.parts)
-      if (part.state == Part::State::Sent && part.request == request) {
+      if (part.state == Part::State::Sent && matches(part)) {
         if (owner) *owner = &take;
         return &part;
       }
   return nullptr;
 }
 
+VoxClient::Part* VoxClient::FindPart(long request, LongTake** owner) {
+  return FindSentPart([request](const Part& part) { return part.request == request; }, owner);
+}
+
 VoxClient::Part* VoxClient::FindOperationPart(const std::string& name, LongTake** owner) {
   if (name.empty()) return nullptr;
-  for (LongTake& take : longTakes_)
-    for (Part& part : take.parts)
-      if (part.state == Part::State::Sent && part.operation == name) {
-        if (owner) *owner = &take;
-        return &part;
-      }
-  return nullptr;
+  return FindSentPart([&name](const Part& part) { return part.operation == name; }, owner);
 }
 
 void VoxClient::Settle(LongTake& take) {

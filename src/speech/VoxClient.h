@@ -124,6 +124,9 @@ class VoxClient : public platform::Behaviour {
   // The part a request of a take in parts belongs to, or null.
   Part* FindPart(long request, LongTake** take = nullptr);
   Part* FindOperationPart(const std::string& name, LongTake** take = nullptr);
+  // The first part still waiting for its answer that `matches`, and the take it belongs to.
+  template <class Matches>
+  Part* FindSentPart(const Matches& matches, LongTake** take);
   // A part's reply or failure came: once none is waiting, the take's outcome is raised.
   void Settle(LongTake& take);
 

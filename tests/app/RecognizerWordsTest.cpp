@@ -17,19 +17,13 @@
 namespace vn::test {
 namespace {
 
-Notes Note(const char* title, const char* text) {
-  Notes note;
-  note.shorttext = title;
-  note.fulltext = text;
-  return note;
-}
-
 NotesData Fixture() {
   Category people;
   people.name = "Kwintessa's Team";
   people._Note = NoteList({
-      Note("Call Brennick", "Ask brennick, or BRENNICK, about the caf\xc3\xa9 on 5th street."),
-      Note("Lunch", "lunch with O'Hara and \xe2\x80\x98Talveen\xe2\x80\x99 at noon; noon is fine"),
+      MakeNote("Call Brennick", "Ask brennick, or BRENNICK, about the caf\xc3\xa9 on 5th street."),
+      MakeNote("Lunch",
+               "lunch with O'Hara and \xe2\x80\x98Talveen\xe2\x80\x99 at noon; noon is fine"),
   });
   Category empty;  // a category without notes, and a note without a text
   empty.name = "Gorvan";
@@ -75,7 +69,7 @@ TEST(RecognizerWords, ManyWordsAreBoundedAndOverlongOnesLeftOut) {
     for (size_t n = i + 1; n; n /= 26) text += static_cast<char>('a' + n % 26);
   }
   Category category;
-  category._Note = NoteList({Note("", text.c_str())});
+  category._Note = NoteList({MakeNote("", text.c_str())});
   NotesData data;
   data._Cat = CategoryList({category});
   const std::string words = RecognizerWordsText(data);

@@ -6,15 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "notes/NotesTestSupport.h"
+
 namespace vn {
 namespace {
 
-Notes MakeNote(const char* title, const char* text) {
-  Notes note;
-  note.shorttext = title;
-  note.fulltext = text;
-  return note;
-}
+using test::MakeNote;
 
 Category MakeCategory(const char* name, std::vector<Notes> notes) {
   Category category;

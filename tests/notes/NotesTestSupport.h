@@ -118,6 +118,13 @@ class MemoryPreferenceStore : public platform::PreferenceStore {
   std::map<std::string, std::string> strings;
 };
 
+// A note with only its title and text set, as tables of cases write them.
+inline Notes MakeNote(const char* title, const char* text) {
+  Notes note;
+  note.shorttext = title;
+  note.fulltext = text;
+  return note;
+}
 inline std::shared_ptr<std::vector<Notes>> NoteList(std::vector<Notes> notes) {
   return std::make_shared<std::vector<Notes>>(std::move(notes));
 }
